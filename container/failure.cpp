@@ -1,0 +1,60 @@
+// The texts of the core's failures, shared by the window and the command-line companion.
+#include "container/failure.h"
+
+#include "platform/text/cp1250.h"
+
+namespace vrx {
+namespace {
+
+std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
+  std::string out;
+  out.reserve(a.size() + b.size() + c.size());
+  out.append(a).append(b).append(c);
+  return out;
+}
+
+}  // namespace
+
+MessageText FailureMessage(const Failure& failure, std::string_view path) {
+  using text::Cp1250;
+  const std::string loadVrx = Cp1250("Chyba načítání VRX");
+  const std::string saveVrx = Cp1250("Chyba ukládání VRX");
+  const std::string saveD80 = Cp1250("Chyba ukládání D80");
+  const std::string copy = std::string(path) + ".new";
+  const std::string cannotOpen = Cp1250(" se nepodařilo otevřít. ");
+  const std::string cannotRead = Cp1250(" se nepodařilo přečíst. ");
+  const std::string cannotWrite = Cp1250(" se nepodařilo zapsat. ");
+
+  switch (failure.kind) {
+    case FailureKind::kNone:
+    case FailureKind::kCancelled:
+      return {};
+    case FailureKind::kOpenContainer:
+      return {loadVrx, Concat("Soubor ", path, cannotOpen)};
+    case FailureKind::kReadContainer:
+      return {loadVrx, Concat("Soubor ", path, cannotRead)};
+    case FailureKind::kOpenCopy:
+      return {saveVrx, Concat("Soubor ", copy, cannotOpen)};
+    case FailureKind::kWriteCopy:
+      return {saveVrx, Concat("Soubor ", copy, cannotWrite)};
+    case FailureKind::kNoSpace:
+      return {saveVrx, Concat(Cp1250("Na disku není dost místa pro soubor "), copy, ". ")};
+    case FailureKind::kRenameCopy:
+      return {saveVrx, Concat("Soubor ", copy, Cp1250(" se nepodařilo přejmenovat. "))};
+    case FailureKind::kContainerFull:
+      return {saveVrx, Cp1250("Kontejner je plný: nejvýše 4954 virtuálních disket. ")};
+    case FailureKind::kIncompleteSource:
+      return {Cp1250("Chyba přesunu"),
+              Concat(Cp1250("Virtuální disketa "), std::to_string(failure.position),
+                     Cp1250(" není v kontejneru celá, a proto ji nelze přesunout. "))};
+    case FailureKind::kOpenExport:
+      return {saveD80, Concat("Soubor ", path, cannotOpen)};
+    case FailureKind::kWriteExport:
+      return {saveD80, Concat("Soubor ", path, cannotWrite)};
+    case FailureKind::kReadImage:
+      return {Cp1250("Chyba načítání D80"), Concat("Soubor ", path, cannotRead)};
+  }
+  return {};
+}
+
+}  // namespace vrx

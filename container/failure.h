@@ -1,0 +1,45 @@
+// What can go wrong in the core, as values, and the one text each front end shows for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vrx {
+
+enum class FailureKind {
+  kNone,
+  kOpenContainer,     // the container cannot be opened (or is no regular file)
+  kReadContainer,     // a read of the container failed, or it ended earlier than it should
+  kOpenCopy,          // the ".new" copy cannot be created
+  kWriteCopy,         // a write, flush or fsync of the copy failed
+  kNoSpace,           // the file system has no room for the copy
+  kRenameCopy,        // the complete copy could not replace the container
+  kContainerFull,     // the result would hold more than kMaxDisks virtual disks
+  kCancelled,         // the user cancelled a long rewrite
+  kIncompleteSource,  // a move of a virtual disk that is not whole in the container
+  kOpenExport,        // the export file cannot be created
+  kWriteExport,       // a write, flush or close of the export file failed
+  kReadImage,         // an image file could not be read to its end
+};
+
+struct Failure {
+  FailureKind kind = FailureKind::kNone;
+  int position = -1;  // the virtual disk concerned, where one is (kIncompleteSource)
+
+  explicit operator bool() const { return kind != FailureKind::kNone; }
+  friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+// A message box's contents, in Windows-1250.
+struct MessageText {
+  std::string caption;
+  std::string text;
+  friend bool operator==(const MessageText&, const MessageText&) = default;
+};
+
+// The message for `failure`. `path` (Windows-1250) names the file the failure is about: the
+// container for the container and copy kinds (the copy's name is derived from it), the export
+// file or the image file for theirs. kNone and kCancelled have no message (empty texts).
+MessageText FailureMessage(const Failure& failure, std::string_view path);
+
+}  // namespace vrx

@@ -1,0 +1,46 @@
+// Listing a container: the first bytes of every virtual disk, and the copy (and export) of one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "container/failure.h"
+#include "container/layout.h"
+
+namespace vrx {
+
+// What the scan hands to its front end. container/ knows nothing of disk kinds: the listener
+// identifies each virtual disk from the probe area and says how long its image is.
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  // The container is open: the list is about to be rebuilt from position 0.
+  virtual void ContainerOpened() = 0;
+  // The probe area of the buffer holds the first kProbeSize bytes of the virtual disk at
+  // `position` (zero behind the end of the file). Returns its image size in bytes.
+  virtual std::uint64_t DescribeDisk(int position) = 0;
+};
+
+struct ScanRequest {
+  int exportPosition = -1;  // the virtual disk to copy into the slot image, or -1 for none
+  bool loadOnly = false;    // copy only; write no export file
+  std::filesystem::path exportPath;
+};
+
+struct ScanResult {
+  bool opened = false;   // false: nothing was listed and the listener was not called
+  int diskCount = 0;     // virtual disks whose first kProbeSize bytes were read
+  bool copied = false;   // the slot image now holds the virtual disk at exportPosition
+  Failure listing;       // kOpenContainer, or kReadContainer (the lines so far stand)
+  Failure exported;      // kOpenExport or kWriteExport; a failed export file is removed
+};
+
+// Lists the container at `path`: one DescribeDisk per virtual disk whose first kProbeSize
+// bytes are in the file, and position 0 always (an empty file included). Touches only the
+// probe area of `buffer`, and the slot image when exportPosition matches a listed position
+// (bytes missing at the end of the file keep what they held). An export writes the disk area
+// of the slot image, as long as the image size but never longer than kDataSize.
+ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
+                         const ScanRequest& request, ScanListener& listener);
+
+}  // namespace vrx

@@ -1,0 +1,27 @@
+// Reading a disk image file into the slot image, with a freshly stamped slot header.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "container/layout.h"
+
+namespace diskimage {
+
+// Part of the file format: every stamped slot header carries it.
+inline constexpr std::string_view kStampSignature = "Created by Qel Vrek Tool (Windows version :)";
+
+enum class LoadStatus {
+  kLoaded,      // the slot image holds the image and a stamped header
+  kCannotOpen,  // missing, no access, or no regular file: the buffer is unchanged
+  kReadFailed,  // a read failed before the end of the file: no image (the buffer was blanked)
+};
+
+// Blanks `buffer`, reads the first kDataSize bytes of the file into the disk area of the slot
+// image (0xE5 behind a shorter file) and stamps the slot header.
+LoadStatus LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer);
+
+// Stamps the slot header from the disk name at boot-sector bytes 192-201 of the slot image.
+void StampSlotHeader(vrx::BufferSpan buffer);
+
+}  // namespace diskimage

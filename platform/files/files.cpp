@@ -1,0 +1,213 @@
+// POSIX implementation of the core's file calls.
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace files {
+namespace {
+
+// Large enough to stream at the device's speed, small enough to stay cheap.
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A page-aligned buffer: unaligned buffers copy markedly slower.
+struct AlignedBuffer {
+  explicit AlignedBuffer(std::size_t size) {
+    void* p = nullptr;
+    if (posix_memalign(&p, 4096, size) != 0) throw std::bad_alloc();
+    data.reset(static_cast<std::uint8_t*>(p));
+    length = size;
+  }
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data;
+  std::size_t length = 0;
+};
+
+}  // namespace
+
+std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return InputFile(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return std::nullopt;
+  return OutputFile(fd, path);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(path_.c_str());
+}
+
+bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)),
+                                  byte);
+  while (count > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
+    if (!Write(std::span(block.data(), n))) return false;
+    count -= n;
+  }
+  return true;
+}
+
+CopyStatus OutputFile::CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length) {
+  // The kernel copies without passing the bytes through user space, where it can.
+  bool kernelCopy = true;
+  while (length > 0 && kernelCopy) {
+    auto inOffset = static_cast<off64_t>(offset);
+    const ssize_t n = ::copy_file_range(in.Descriptor(), &inOffset, fd_, nullptr,
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 30)), 0);
+    if (n > 0) {
+      offset += static_cast<std::uint64_t>(n);
+      length -= static_cast<std::uint64_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // 0 (an early end), or an error that may be the kernel's (EXDEV, EINVAL, ENOSYS) or a
+      // real one: the buffered loop below tells a read error from a write error.
+      kernelCopy = false;
+    }
+  }
+  if (length == 0) return CopyStatus::kOk;
+
+  AlignedBuffer buffer(kCopyBlock);
+  while (length > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.length));
+    const auto got = in.ReadAt(offset, std::span(buffer.data.get(), want));
+    if (!got || *got != want) return CopyStatus::kReadError;
+    if (!Write(std::span<const std::uint8_t>(buffer.data.get(), want))) return CopyStatus::kWriteError;
+    offset += want;
+    length -= want;
+  }
+  return CopyStatus::kOk;
+}
+
+bool OutputFile::Finish() {
+  if (fd_ < 0) return false;
+  int rc;
+  do {
+    rc = ::fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  // Devices such as /dev/full cannot be synced; for them only the writes count.
+  const bool synced = rc == 0 || errno == EINVAL || errno == EROFS;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (synced && closed) return true;
+  ::unlink(path_.c_str());
+  return false;
+}
+
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+  const int fd = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const int rc = ::fsync(fd);
+  const bool ok = rc == 0 || errno == EINVAL || errno == ENOTSUP;
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace files

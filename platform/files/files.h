@@ -1,0 +1,91 @@
+// The few operating-system file calls the core needs: reading a regular file, writing a copy
+// that is removed unless it is finished, atomic replace, free space. POSIX here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace files {
+
+// A regular file opened for reading. Folders, devices and other non-regular paths do not open.
+class InputFile {
+ public:
+  // Returns nothing when the path cannot be opened for reading or is no regular file.
+  static std::optional<InputFile> Open(const std::filesystem::path& path);
+
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // The length of the file when it was opened.
+  std::uint64_t Size() const { return size_; }
+
+  // Reads up to out.size() bytes from `offset`; fewer only where the file ends. Returns the
+  // number of bytes read, or nothing when a read fails.
+  std::optional<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
+
+  int Descriptor() const { return fd_; }
+
+ private:
+  InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+enum class CopyStatus { kOk, kReadError, kWriteError };
+
+// A file being written. Unless Finish() succeeds, the destructor closes and removes it, so a
+// partial or undurable file never stays behind.
+class OutputFile {
+ public:
+  // Creates or truncates the file. Returns nothing when it cannot be opened for writing.
+  static std::optional<OutputFile> Create(const std::filesystem::path& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Each returns false when a write fails (a full disk included).
+  bool Write(std::span<const std::uint8_t> bytes);
+  bool WriteRepeated(std::uint8_t byte, std::uint64_t count);
+
+  // Copies `length` bytes of `in` from `offset` to the end of this file, with the kernel's
+  // copy_file_range where it can, else through a buffer. A source that ends early is a read
+  // error (the file changed under us).
+  CopyStatus CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length);
+
+  // Flushes to stable storage (fsync) and closes. On success the file is kept; on failure it is
+  // removed, and false is returned.
+  bool Finish();
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  OutputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  void Discard();
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// Renames `from` over `to` in one atomic step: at every moment `to` names either the old or the
+// new file. Returns false when the rename fails (both files then stay as they were).
+bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes a rename in `folder` durable. Returns false when the folder cannot be synced (a file
+// system that cannot sync folders at all counts as success).
+bool SyncFolder(const std::filesystem::path& folder);
+
+// Bytes that an unprivileged writer may still use on the file system holding `folder`.
+std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
+
+// The size of a regular file at `path`, or nothing when there is none.
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
+
+}  // namespace files

@@ -1,0 +1,24 @@
+// The shell's drag and drop: a form registered with DragAcceptFiles gets WM_DROPFILES with a drop
+// handle when local files are dropped on it.
+#pragma once
+
+#include "platform/vcl/forms.h"
+
+namespace vcl {
+
+struct DropFiles;  // the dropped paths behind a drop handle
+using HDROP = DropFiles*;
+
+// Lets the form accept (or refuse) dropped files.
+void DragAcceptFiles(HWND window, bool accept);
+
+// With index 0xFFFFFFFF: the number of dropped files. With an index and no buffer: the length of
+// that name in characters, without the terminating zero. With a buffer of `size` characters:
+// copies at most size - 1 characters of the name and a zero, and returns the number copied.
+// Ask for the length first to get the whole name.
+unsigned int DragQueryFileA(HDROP drop, unsigned int index, char* buffer, unsigned int size);
+
+// Releases the drop handle.
+void DragFinish(HDROP drop);
+
+}  // namespace vcl

@@ -1,0 +1,45 @@
+// Small helpers for tests that build files byte by byte: a temporary folder, reading and
+// writing whole files, and recognisable byte patterns.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with everything in it (write
+// permissions restored first) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadBytes(const std::filesystem::path& path);
+
+// `size` bytes that differ from one position to the next and from one `seed` to another, so
+// that a byte in the wrong place shows.
+Bytes Pattern(std::size_t size, std::uint32_t seed);
+
+// `count` bytes of `value`.
+Bytes Repeated(std::size_t count, std::uint8_t value);
+
+// Bytes [from, from + length) of `bytes` (clipped to its end).
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length);
+
+// Appends `tail` to `head`.
+void Append(Bytes& head, const Bytes& tail);
+
+}  // namespace testing_support
