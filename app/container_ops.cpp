@@ -1,1 +1,140 @@
-// (being written)
+// The window's operations on the container and the working buffer: thin calls into the core
+// that fill ListBox1 or show the message the core's failure calls for.
+#include <functional>
+
+#include "app/Unit1.h"
+#include "container/scan.h"
+#include "container/working_buffer.h"
+#include "diskimage/identify.h"
+#include "diskimage/image_reader.h"
+#include "diskimage/text_fields.h"
+#include "platform/vcl/modal.h"
+#include "platform/vcl/qtext.h"
+
+using namespace vcl;
+
+namespace {
+
+// Rebuilds ListBox1 while the core scans, one line per virtual disk.
+class ListFiller : public vrx::ScanListener {
+ public:
+  explicit ListFiller(TForm1& form) : form_(form) {}
+  void ContainerOpened() override {
+    form_.DiskCount = 0;
+    form_.ListBox1->Items->Clear();
+  }
+  std::uint64_t DescribeDisk(int position) override {
+    form_.DiskCount = position;
+    return static_cast<std::uint64_t>(form_.DescribeDisk(position));
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// Refusals before the copy was begun change nothing, so the list stays as it is.
+bool CopyWasBegun(vrx::FailureKind kind) {
+  switch (kind) {
+    case vrx::FailureKind::kOpenContainer:
+    case vrx::FailureKind::kOpenCopy:
+    case vrx::FailureKind::kNoSpace:
+    case vrx::FailureKind::kContainerFull:
+    case vrx::FailureKind::kIncompleteSource:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+vrx::BufferSpan TForm1::Buffer() {
+  return vrx::BufferSpan(DiskBuffer, vrx::kBufferSize);
+}
+
+void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
+  const vrx::MessageText message = vrx::FailureMessage(failure, path);
+  if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
+}
+
+void TForm1::ShowImportReport(const std::vector<AnsiString>& unread,
+                              const std::vector<AnsiString>& notImported) {
+  const vrx::MessageText message = vrx::ImportReportMessage(unread, notImported);
+  if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
+}
+
+void TForm1::ClearBuffer() {
+  vrx::ClearBuffer(Buffer());
+}
+
+AnsiString TForm1::FieldText(int start, int length, char fill) {
+  return diskimage::FieldText(Buffer(), static_cast<std::size_t>(start), length, fill);
+}
+
+AnsiString TForm1::PadNumber(int number, int width, const AnsiString& pad) {
+  return diskimage::PadNumber(number, width, pad);
+}
+
+int TForm1::DescribeDisk(int position) {
+  const auto disk = diskimage::IdentifyDisk(vrx::ProbeArea(Buffer()), UnknownDiskText);
+  ListBox1->Items->Add(diskimage::ListLine(position, disk));
+  return static_cast<int>(disk.imageSize);
+}
+
+int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOnly) {
+  vrx::ScanRequest request;
+  request.exportPosition = exportPosition;
+  request.loadOnly = loadOnly == 1;
+  if (exportPosition >= 0 && !request.loadOnly) request.exportPath = NativePath(ExportPath);
+  ListFiller filler(*this);
+  const vrx::ScanResult result = vrx::ScanContainer(NativePath(path), Buffer(), request, filler);
+  if (!result.opened) {
+    ShowFailure(result.listing, path);
+    return 0;
+  }
+  DiskCount = result.diskCount;
+  Image1->SetEnabled(true);
+  if (result.exported) ShowFailure(result.exported, ExportPath);
+  if (result.listing) ShowFailure(result.listing, path);
+  return 1;
+}
+
+bool TForm1::RunRewrite(const AnsiString& path,
+                        const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite) {
+  // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
+  const auto progress = Modal().BeginProgress(ToQString(StatusBar1->SimpleText()));
+  const vrx::Failure failure = rewrite([&progress](std::uint64_t done, std::uint64_t total) {
+    return progress->Update(done, total);
+  });
+  ShowFailure(failure, path);
+  if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
+  return !failure;
+}
+
+bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
+                              int count) {
+  const auto nativePath = NativePath(path);
+  return RunRewrite(path, [&](const vrx::ProgressFn& progress) {
+    return vrx::RewriteContainer(nativePath, Buffer(), mode, position, count, progress);
+  });
+}
+
+bool TForm1::MoveDisk(int source, int target) {
+  const auto nativePath = NativePath(ContainerPath);
+  return RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
+    return vrx::MoveDisk(nativePath, source, target, progress);
+  });
+}
+
+int TForm1::LoadImage(const AnsiString& path) {
+  switch (diskimage::LoadImage(NativePath(path), Buffer())) {
+    case diskimage::LoadStatus::kLoaded:
+      return 1;
+    case diskimage::LoadStatus::kCannotOpen:
+      return 0;
+    case diskimage::LoadStatus::kReadFailed:
+      ShowFailure({vrx::FailureKind::kReadImage}, path);
+      return 0;
+  }
+  return 0;
+}

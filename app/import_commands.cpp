@@ -1,1 +1,105 @@
-// (being written)
+// Importing image files: one chosen in the open dialog, or every file of a drop in turn.
+#include "app/Unit1.h"
+
+#include "platform/vcl/shellapi.h"
+
+using namespace vcl;
+
+namespace {
+
+// The files of the drop list from `first` on.
+std::vector<AnsiString> FilesFrom(TStrings* list, int first) {
+  std::vector<AnsiString> files;
+  for (int i = first; i < list->Count(); ++i) files.push_back(list->Strings(i));
+  return files;
+}
+
+}  // namespace
+
+void TForm1::Imoprtrewrite1Click(TObject* /*Sender*/) {
+  Imoprtrewrite1->SetChecked(!Imoprtrewrite1->Checked());
+}
+
+void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
+  StatusBar1->SetSimpleText("Import D80 running...");
+  const int n = AskDiskNumber("Import D80 to position x");
+  if (n != kCancelResult) {
+    vrx::RewriteMode mode = vrx::rmInsert;
+    if (Imoprtrewrite1->Checked()) {
+      mode = vrx::rmReplace;
+      ConfirmDataLoss(n, cfSingle, true);
+    }
+    OpenDialog1->InitialDir = ImportDir;
+    OpenDialog1->FileName = ImportFileName;
+    if (OpenDialog1->Execute()) {
+      const AnsiString file = OpenDialog1->FileName;
+      ImportDir = ExtractFilePath(file);
+      ImportFileName = ExtractFileName(file);
+      StatusBar1->SetSimpleText("Reading " + file + "...");
+      Application->ProcessMessages();
+      LoadResult = LoadImage(file);
+      if (LoadResult != 0) {
+        RewriteContainer(ContainerPath, mode, n, 0);
+      } else {
+        ShowImportReport({file}, {});
+      }
+      ListBox1->SetItemIndex(n);
+    }
+  }
+  StatusBar1->SetSimpleText(ReadyText);
+}
+
+void TForm1::WMDropFiles(TMessage& Message) {
+  const auto drop = reinterpret_cast<HDROP>(Message.WParam);
+  const unsigned int count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  ListBox3->Items->Clear();
+  for (unsigned int i = 0; i < count; ++i) {
+    // Ask for the length first, so that no name is ever cut short.
+    const unsigned int length = DragQueryFileA(drop, i, nullptr, 0);
+    AnsiString name(length + 1, '\0');
+    DragQueryFileA(drop, i, name.data(), length + 1);
+    name.resize(length);
+    ListBox3->Items->Add(name);
+  }
+  DragFinish(drop);
+  Application->ProcessMessages();
+  ImportDroppedFiles();
+}
+
+void TForm1::ImportDroppedFiles() {
+  if (!Image1->Enabled()) {
+    StatusBar1->SetSimpleText(ReadyText);
+    return;
+  }
+  StatusBar1->SetSimpleText("Import D80 running...");
+  int n = AskDiskNumber("Import D80 to position x");
+  if (n != kCancelResult) {
+    vrx::RewriteMode mode = vrx::rmInsert;
+    if (Imoprtrewrite1->Checked()) {
+      mode = vrx::rmReplace;
+      ConfirmDataLoss(n, cfBatch, true);
+    }
+    std::vector<AnsiString> unread;
+    std::vector<AnsiString> notImported;
+    for (int i = 0; i < ListBox3->Items->Count(); ++i) {
+      const AnsiString file = ListBox3->Items->Strings(i);
+      if (n > vrx::kLastPosition) {
+        notImported = FilesFrom(ListBox3->Items, i);
+        break;
+      }
+      LoadResult = LoadImage(file);
+      if (LoadResult == 0) {
+        unread.push_back(file);
+      } else if (!RewriteContainer(ContainerPath, mode, n, 0)) {
+        // A full container or a failing card: the rest would fail the same way.
+        notImported = FilesFrom(ListBox3->Items, i);
+        break;
+      }
+      ListBox1->SetItemIndex(n);
+      Application->ProcessMessages();
+      ++n;
+    }
+    ShowImportReport(unread, notImported);
+  }
+  StatusBar1->SetSimpleText(ReadyText);
+}

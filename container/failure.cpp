@@ -57,4 +57,20 @@ MessageText FailureMessage(const Failure& failure, std::string_view path) {
   return {};
 }
 
+MessageText ImportReportMessage(const std::vector<std::string>& unread,
+                                const std::vector<std::string>& notImported) {
+  using text::Cp1250;
+  std::string body;
+  const auto section = [&body](const std::string& heading, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    if (!body.empty()) body += "\n\n";
+    body += heading;
+    for (const auto& path : paths) body += "\n" + path;
+  };
+  section(Cp1250("Tyto soubory se nepodařilo načíst:"), unread);
+  section(Cp1250("Tyto soubory nebyly importovány:"), notImported);
+  if (body.empty()) return {};
+  return {Cp1250("Chyba načítání D80"), body};
+}
+
 }  // namespace vrx

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrx {
 
@@ -41,5 +42,10 @@ struct MessageText {
 // container for the container and copy kinds (the copy's name is derived from it), the export
 // file or the image file for theirs. kNone and kCancelled have no message (empty texts).
 MessageText FailureMessage(const Failure& failure, std::string_view path);
+
+// After an import: one message naming each image file that could not be read, and each file
+// a stopped batch did not import (paths in Windows-1250). Empty texts when both lists are empty.
+MessageText ImportReportMessage(const std::vector<std::string>& unread,
+                                const std::vector<std::string>& notImported);
 
 }  // namespace vrx

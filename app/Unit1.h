@@ -1,0 +1,121 @@
+// The main window TForm1: its components, all of the program's state, and its commands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "container/failure.h"
+#include "container/layout.h"
+#include "container/rewrite.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/modal.h"
+#include "platform/vcl/stdctrls.h"
+
+// The position prompt's answer when it yields no position.
+inline constexpr int kCancelResult = 65536;
+
+// Whether the data-loss question is about one virtual disk or a batch of dropped files.
+enum TConfirmForm { cfSingle, cfBatch };
+
+class TForm1 : public vcl::TForm {
+ public:
+  // Builds the window from its form description (Unit1Form.cpp); the text fields stay empty
+  // until FormCreate.
+  TForm1();
+  ~TForm1() override;
+
+  // Components, in the order of the form description.
+  vcl::TStatusBar* StatusBar1;
+  vcl::TMainMenu* MainMenu1;
+  vcl::TMenuItem* File1;
+  vcl::TMenuItem* Image1;
+  vcl::TMenuItem* Help1;
+  vcl::TListBox* ListBox1;
+  vcl::TMenuItem* MenuImportD80;
+  vcl::TOpenDialog* OpenDialog1;
+  vcl::TMenuItem* Open1;
+  vcl::TMenuItem* Createnewdisk1;
+  vcl::TMenuItem* N1;
+  vcl::TMenuItem* Deletedisk2;
+  vcl::TMenuItem* ExportD4080file1;
+  vcl::TSaveDialog* SaveDialog1;
+  vcl::TMenuItem* About1;
+  vcl::TMenuItem* N2;
+  vcl::TMenuItem* Moveup1;
+  vcl::TListBox* ListBox3;  // hidden: the full paths of the last drop
+  vcl::TMenuItem* Imoprtrewrite1;
+
+  // The program's state.
+  std::uint8_t* DiskBuffer = nullptr;  // the working buffer, vrx::kBufferSize bytes
+  int LoadResult = 0;
+  int DataSize = 0;
+  int DiskCount = 0;
+  vcl::AnsiString AppDir;
+  vcl::AnsiString ImportDir;
+  vcl::AnsiString OpenDir;
+  vcl::AnsiString ImportFileName;
+  vcl::AnsiString ContainerFileName;
+  vcl::AnsiString ContainerPath;
+  vcl::AnsiString UnknownDiskText;
+  vcl::AnsiString ExportPath;
+  vcl::AnsiString ReadyText;
+
+  // Window handlers.
+  void FormCreate(vcl::TObject* Sender);
+  void FormDestroy(vcl::TObject* Sender);
+
+  // Menu commands.
+  void Open1Click(vcl::TObject* Sender);
+  void About1Click(vcl::TObject* Sender);
+  void Createnewdisk1Click(vcl::TObject* Sender);
+  void Deletedisk2Click(vcl::TObject* Sender);
+  void ExportD4080file1Click(vcl::TObject* Sender);
+  void Moveup1Click(vcl::TObject* Sender);
+  void MenuImportD80Click(vcl::TObject* Sender);
+  void Imoprtrewrite1Click(vcl::TObject* Sender);
+
+  // Dropped files.
+  void Dispatch(vcl::TMessage& Message) override;
+  void WMDropFiles(vcl::TMessage& Message);
+  void ImportDroppedFiles();
+
+  // The position prompt: 0 to 4953, or kCancelResult. Throws EConvertError for a text that is
+  // no number.
+  int AskDiskNumber(const vcl::AnsiString& caption);
+  // Returns when the command may go on; otherwise ends it through Abort (emptying the status
+  // line first when `clearStatus`).
+  void ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus);
+
+  // Operations on the container and the working buffer; each reports its own failures.
+  int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
+  // Returns false when the rewrite failed or was refused (already reported).
+  bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
+                        int count);
+  // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.
+  bool MoveDisk(int source, int target);
+  int LoadImage(const vcl::AnsiString& path);
+  int DescribeDisk(int position);
+  void ClearBuffer();
+  vcl::AnsiString FieldText(int start, int length, char fill);
+  vcl::AnsiString PadNumber(int number, int width, const vcl::AnsiString& pad);
+
+ private:
+  void ConnectHandlers();
+  vrx::BufferSpan Buffer();
+  void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
+  void ShowImportReport(const std::vector<vcl::AnsiString>& unread,
+                        const std::vector<vcl::AnsiString>& notImported);
+  // Runs a long container operation with the progress dialog; reports its failure and lists
+  // the container again unless it was refused before a copy was begun.
+  bool RunRewrite(const vcl::AnsiString& path,
+                  const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
+  bool HoldsRecognisedDisk(int position);
+};
+
+extern TForm1* Form1;
+
+// The program's entry: creates the window and runs the message loop.
+int WinMain();
