@@ -1,17 +1,17 @@
 // Importing image files: one chosen in the open dialog, or every file of a drop in turn.
 #include "app/Unit1.h"
 
+#include "container/batch_import.h"
 #include "platform/vcl/shellapi.h"
 
 using namespace vcl;
 
 namespace {
 
-// The files of the drop list from `first` on.
-std::vector<AnsiString> FilesFrom(TStrings* list, int first) {
-  std::vector<AnsiString> files;
-  for (int i = first; i < list->Count(); ++i) files.push_back(list->Strings(i));
-  return files;
+std::vector<AnsiString> Lines(const TStrings* list) {
+  std::vector<AnsiString> lines;
+  for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Strings(i));
+  return lines;
 }
 
 }  // namespace
@@ -72,34 +72,25 @@ void TForm1::ImportDroppedFiles() {
     return;
   }
   StatusBar1->SetSimpleText("Import D80 running...");
-  int n = AskDiskNumber("Import D80 to position x");
+  const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
     vrx::RewriteMode mode = vrx::rmInsert;
     if (Imoprtrewrite1->Checked()) {
       mode = vrx::rmReplace;
       ConfirmDataLoss(n, cfBatch, true);
     }
-    std::vector<AnsiString> unread;
-    std::vector<AnsiString> notImported;
-    for (int i = 0; i < ListBox3->Items->Count(); ++i) {
-      const AnsiString file = ListBox3->Items->Strings(i);
-      if (n > vrx::kLastPosition) {
-        notImported = FilesFrom(ListBox3->Items, i);
-        break;
-      }
-      LoadResult = LoadImage(file);
-      if (LoadResult == 0) {
-        unread.push_back(file);
-      } else if (!RewriteContainer(ContainerPath, mode, n, 0)) {
-        // A full container or a failing card: the rest would fail the same way.
-        notImported = FilesFrom(ListBox3->Items, i);
-        break;
-      }
-      ListBox1->SetItemIndex(n);
+    vrx::BatchSteps steps;
+    steps.load = [this](const std::string& file) { return (LoadResult = LoadImage(file)) != 0; };
+    steps.write = [this, mode](int position) {
+      return RewriteContainer(ContainerPath, mode, position, 0);
+    };
+    steps.afterFile = [this](int position) {
+      ListBox1->SetItemIndex(position);
       Application->ProcessMessages();
-      ++n;
-    }
-    ShowImportReport(unread, notImported);
+    };
+    const auto dropList = [this] { return Lines(ListBox3->Items); };
+    const vrx::BatchOutcome outcome = vrx::ImportBatch(dropList, n, steps);
+    ShowImportReport(outcome.unread, outcome.notImported);
   }
   StatusBar1->SetSimpleText(ReadyText);
 }

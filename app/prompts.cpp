@@ -1,6 +1,7 @@
 // The position prompt and the data-loss question shared by the commands.
 #include "app/Unit1.h"
 
+#include "diskimage/identify.h"
 #include "platform/text/cp1250.h"
 
 using namespace vcl;
@@ -23,7 +24,7 @@ int TForm1::AskDiskNumber(const AnsiString& caption) {
 
 bool TForm1::HoldsRecognisedDisk(int position) {
   if (position < 0 || position >= ListBox1->Items->Count()) return false;
-  return Pos(UnknownDiskText, ListBox1->Items->Strings(position)) == 0;
+  return diskimage::IsRecognisedLine(ListBox1->Items->Strings(position), UnknownDiskText);
 }
 
 void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) {

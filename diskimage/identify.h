@@ -33,4 +33,11 @@ DiskDescription IdentifyDisk(vrx::ProbeSpan probe, std::string_view unknownDiskT
 // The fixed-width list line of the virtual disk at `position`.
 std::string ListLine(int position, const DiskDescription& disk);
 
+// Whether a list line describes a recognised disk, whose loss the user must confirm: any line
+// that does not carry the unknown-disk label.
+inline bool IsRecognisedLine(std::string_view line,
+                             std::string_view unknownDiskText = kUnknownDiskText) {
+  return line.find(unknownDiskText) == std::string_view::npos;
+}
+
 }  // namespace diskimage
