@@ -24,11 +24,13 @@ struct DiskDescription {
   std::string flag;      // 1 character
   std::string kindText;  // " ", "SS" or "FAT12"
   std::uint64_t imageSize = vrx::kDataSize;
+  friend bool operator==(const DiskDescription&, const DiskDescription&) = default;
 };
 
 // Identifies the virtual disk whose slot header and boot sector are in `probe` (probe bytes
 // 0-511 the header, 512-1023 the boot sector). SDOS is tried first, then FAT12.
-DiskDescription IdentifyDisk(vrx::ProbeSpan probe, std::string_view unknownDiskText = kUnknownDiskText);
+DiskDescription IdentifyDisk(vrx::ProbeSpan probe,
+                             std::string_view unknownDiskText = kUnknownDiskText);
 
 // The fixed-width list line of the virtual disk at `position`.
 std::string ListLine(int position, const DiskDescription& disk);

@@ -18,10 +18,13 @@ enum class LoadStatus {
 };
 
 // Blanks `buffer`, reads the first kDataSize bytes of the file into the disk area of the slot
-// image (0xE5 behind a shorter file) and stamps the slot header.
+// image (0xE5 behind a shorter file) and stamps the slot header. A path that does not open as
+// a regular file gives kCannotOpen and leaves the buffer as it was; a read that fails before
+// the end of the file gives kReadFailed and leaves the buffer blank.
 LoadStatus LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer);
 
-// Stamps the slot header from the disk name at boot-sector bytes 192-201 of the slot image.
+// Stamps the slot header from the disk name at boot-sector bytes 192-201 of the slot image:
+// all kHeaderSize bytes of it are written.
 void StampSlotHeader(vrx::BufferSpan buffer);
 
 }  // namespace diskimage

@@ -67,6 +67,10 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& pos) {
     if ((cont & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (cont & 0x3F);
   }
+  // Overlong forms (0xC0 0xAF for "/"), surrogates and code points past U+10FFFF are no UTF-8:
+  // a name must never decode to another name.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return std::nullopt;
   pos += extra + 1;
   return cp;
 }

@@ -1,0 +1,50 @@
+// Where the fields of a slot header and of a boot sector lie, named once for the list line that
+// reads them and the stamp that writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "container/layout.h"
+
+namespace diskimage {
+
+// A text field: `length` bytes at `offset` of its area.
+struct Field {
+  std::size_t offset;
+  int length;
+};
+
+constexpr bool FitsIn(Field field, std::uint64_t areaSize) {
+  return field.length > 0 && field.offset + static_cast<std::size_t>(field.length) <= areaSize;
+}
+
+// The slot header, the first kHeaderSize bytes of a virtual disk.
+namespace slot_header {
+inline constexpr Field kKind{0, 4};         // +0    "SDOS" in a stamped header (never read)
+inline constexpr Field kLabel{4, 32};       // +4    label field; a stamp puts the disk name first
+inline constexpr Field kFlag{36, 1};        // +36   flag character
+inline constexpr Field kSignature{75, 44};  // +75   signature text of a stamp
+inline constexpr std::size_t kStampEnd = 119;  // +119  a stamp's text ends; zero bytes follow
+static_assert(FitsIn(kLabel, vrx::kHeaderSize) && FitsIn(kFlag, vrx::kHeaderSize));
+static_assert(kSignature.offset + kSignature.length == kStampEnd);
+}  // namespace slot_header
+
+// The boot sector, the first kBootSectorSize bytes of the disk image.
+namespace boot_sector {
+inline constexpr std::size_t kSdosFlags = 177;  // +177  bit 4 set: double-sided
+inline constexpr std::uint8_t kDoubleSided = 0x10;
+inline constexpr std::size_t kTrackCount = 178;       // +178  tracks, unsigned byte
+inline constexpr std::size_t kSectorsPerTrack = 179;  // +179  sectors per track, unsigned byte
+inline constexpr Field kSdosName{192, 10};            // +192  disk name
+inline constexpr Field kSdosSignature{204, 4};        // +204  "SDOS"
+inline constexpr Field kFatVolumeLabel{43, 10};       // +43   first 10 of the 11 characters
+inline constexpr Field kFatType{54, 5};               // +54   "FAT12" of "FAT12   "
+static_assert(FitsIn(kSdosName, vrx::kBootSectorSize) &&
+              FitsIn(kSdosSignature, vrx::kBootSectorSize) &&
+              FitsIn(kFatVolumeLabel, vrx::kBootSectorSize) &&
+              FitsIn(kFatType, vrx::kBootSectorSize));
+static_assert(kSectorsPerTrack < vrx::kBootSectorSize);
+}  // namespace boot_sector
+
+}  // namespace diskimage

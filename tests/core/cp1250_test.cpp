@@ -1,0 +1,141 @@
+// The Windows-1250 codec against glibc's iconv "CP1250", for every byte and every character.
+#include "platform/text/cp1250.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// One glibc iconv conversion direction; nothing where iconv refuses the input.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (Ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::optional<std::string> operator()(std::string_view input) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string in(input);
+    std::string out(input.size() * 4 + 8, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// UTF-8 of a code point, written here so that the codec is not checked against itself.
+std::string Utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+class Cp1250AgainstIconv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!decode_.Ok() || !encode_.Ok()) GTEST_SKIP() << "glibc iconv has no CP1250 here";
+  }
+  Iconv decode_{"UTF-8", "CP1250"};
+  Iconv encode_{"CP1250", "UTF-8"};
+};
+
+TEST_F(Cp1250AgainstIconv, EveryByteDecodesAsIconvDecodesIt) {
+  std::string undefined;
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    const auto expected = decode_(byte);
+    if (expected) {
+      EXPECT_EQ(text::Cp1250ToUtf8(byte), *expected);
+    } else {
+      undefined += byte;
+      // Raw bytes from disk images must still show.
+      EXPECT_EQ(text::Cp1250ToUtf8(byte), "\xEF\xBF\xBD");
+    }
+  }
+  EXPECT_EQ(undefined, "\x81\x83\x88\x90\x98");
+}
+
+TEST_F(Cp1250AgainstIconv, EveryCharacterEncodesAsIconvEncodesIt) {
+  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are no characters
+    SCOPED_TRACE(static_cast<unsigned>(cp));
+    const std::string utf8 = Utf8(cp);
+    ASSERT_EQ(text::Utf8ToCp1250(utf8), encode_(utf8));
+  }
+  for (char32_t cp : {U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    EXPECT_EQ(text::Utf8ToCp1250(Utf8(cp)), std::nullopt);
+  }
+}
+
+TEST_F(Cp1250AgainstIconv, CzechTextRoundTrips) {
+  const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy. Chyba načítání VRX";
+  const auto bytes = text::Utf8ToCp1250(czech);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes, encode_(czech));
+  EXPECT_EQ(text::Cp1250ToUtf8(*bytes), czech);
+  EXPECT_EQ(text::Cp1250(czech), *bytes);
+}
+
+// A name that the code page cannot hold must never turn into another name.
+TEST(Cp1250, RefusesWhatItCannotRepresent) {
+  const struct {
+    const char* name;
+    std::string utf8;
+  } cases[] = {
+      {"SpanishEnye", "ma\u00F1ana.d80"},
+      {"Cyrillic", "\u0436.img"},
+      {"Emoji", "hra\U0001F600.d80"},
+      {"LoneContinuationByte", "a\x80z"},
+      {"TruncatedSequence", "hra\xC4"},
+      {"OverlongSlash",
+       "..\xC0\xAF"
+       "etc"},
+      {"OverlongLetter", "\xE0\x81\x81"},
+      {"EncodedSurrogate", "\xED\xA0\x80"},
+      {"BeyondUnicode", "\xF4\x90\x80\x80"},
+      {"FiveByteLead", "\xF8\x88\x80\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::Utf8ToCp1250(c.utf8), std::nullopt);
+  }
+}
+
+TEST(Cp1250, LossyEncodingShowsQuestionMarks) {
+  EXPECT_EQ(text::Utf8ToCp1250Lossy("ma\u00F1ana \u010D"), "ma?ana \xE8");
+}
+
+}  // namespace

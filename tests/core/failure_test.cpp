@@ -1,0 +1,97 @@
+// Every message of the core's failures, byte for byte in Windows-1250.
+#include "container/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vrx::Failure;
+using vrx::FailureKind;
+
+// A path with a Windows-1250 letter (0xE8, c with caron), passed through untouched.
+constexpr const char* kPath = "/karta/hry\xE8.vrx";
+
+struct MessageCase {
+  const char* name;
+  Failure failure;
+  std::string caption;
+  std::string text;
+};
+
+// The expected bytes are written out as the code page has them: 0xE1 a-acute, 0xE8 c-caron,
+// 0xED i-acute, 0xF8 r-caron, 0xFD y-acute, 0x9A s-caron.
+const MessageCase kMessages[] = {
+    {"None", {FailureKind::kNone}, "", ""},
+    {"Cancelled", {FailureKind::kCancelled}, "", ""},
+    {"OpenContainer",
+     {FailureKind::kOpenContainer},
+     "Chyba na\xE8\xEDt\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo otev\xF8\xEDt. "},
+    {"ReadContainer",
+     {FailureKind::kReadContainer},
+     "Chyba na\xE8\xEDt\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo p\xF8"
+     "e\xE8\xEDst. "},
+    {"OpenCopy",
+     {FailureKind::kOpenCopy},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx.new se nepoda\xF8ilo otev\xF8\xEDt. "},
+    {"WriteCopy",
+     {FailureKind::kWriteCopy},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx.new se nepoda\xF8ilo zapsat. "},
+    {"NoSpace",
+     {FailureKind::kNoSpace},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Na disku nen\xED dost m\xEDsta pro soubor /karta/hry\xE8.vrx.new. "},
+    {"RenameCopy",
+     {FailureKind::kRenameCopy},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx.new se nepoda\xF8ilo p\xF8"
+     "ejmenovat. "},
+    {"ContainerFull",
+     {FailureKind::kContainerFull},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Kontejner je pln\xFD: nejv\xFD\x9A"
+     "e 4954 virtu\xE1ln\xED"
+     "ch disket. "},
+    {"IncompleteSource",
+     {FailureKind::kIncompleteSource, 17},
+     "Chyba p\xF8"
+     "esunu",
+     "Virtu\xE1ln\xED disketa 17 nen\xED v kontejneru cel\xE1, a proto ji nelze p\xF8"
+     "esunout. "},
+    {"OpenExport",
+     {FailureKind::kOpenExport},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED D80",
+     "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo otev\xF8\xEDt. "},
+    {"WriteExport",
+     {FailureKind::kWriteExport},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED D80",
+     "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo zapsat. "},
+    {"ReadImage",
+     {FailureKind::kReadImage},
+     "Chyba na\xE8\xEDt\xE1n\xED D80",
+     "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo p\xF8"
+     "e\xE8\xEDst. "},
+};
+
+TEST(FailureMessage, EveryKindHasItsText) {
+  for (const auto& c : kMessages) {
+    SCOPED_TRACE(c.name);
+    const vrx::MessageText message = vrx::FailureMessage(c.failure, kPath);
+    EXPECT_EQ(message.caption, c.caption);
+    EXPECT_EQ(message.text, c.text);
+  }
+}
+
+}  // namespace

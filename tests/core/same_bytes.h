@@ -1,0 +1,27 @@
+// Comparing large byte sequences in tests: on a mismatch, report where, not every byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace testing_support {
+
+inline ::testing::AssertionResult SameBytes(std::span<const std::uint8_t> actual,
+                                            std::span<const std::uint8_t> expected) {
+  const auto [a, e] = std::ranges::mismatch(actual, expected);
+  if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(a - actual.begin());
+  auto failure = ::testing::AssertionFailure();
+  failure << "lengths " << actual.size() << " and " << expected.size() << ", first difference at "
+          << at;
+  if (a != actual.end() && e != expected.end()) {
+    failure << ": 0x" << std::hex << int{*a} << " instead of 0x" << int{*e};
+  }
+  return failure;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,373 @@
+// Listing a container, and the copy and export of one virtual disk, on real files.
+#include "container/scan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files/files.h"
+#include "tests/core/listing_recorder.h"
+#include "tests/core/same_bytes.h"
+#include "tests/support/disk_builders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using vrx::FailureKind;
+using vrx::kSlotSize;
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  out.resize(width, ' ');
+  return out;
+}
+
+// The line of an imported SDOS disk (stamped header) at a position of four digits.
+std::string ImportedSdosLine(const std::string& position4, std::string_view name,
+                             std::string_view geometry, std::string_view kind) {
+  return "   " + position4 + "  " + Padded(name, 10) + "  " + Padded(name, 32) + "  " +
+         std::string(geometry) + "  [0]  " + std::string(kind);
+}
+
+Bytes ImportedSdosSlot(std::string_view name, int tracks, int sectors, bool doubleSided) {
+  return MakeSlot(MakeStampedHeader(name), MakeSdosImage(name, tracks, sectors, doubleSided));
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  ScanTest() : buffer_(MakeWorkingBuffer(77)), before_(buffer_), recorder_(AsBuffer(buffer_)) {}
+
+  vrx::ScanResult Scan(const fs::path& path, int exportPosition = -1, bool loadOnly = false) {
+    return vrx::ScanContainer(path, AsBuffer(buffer_), {exportPosition, loadOnly, exportPath_},
+                              recorder_);
+  }
+  Bytes SlotImage() const { return Slice(buffer_, 0, kSlotSize); }
+  Bytes SlotImageBefore() const { return Slice(before_, 0, kSlotSize); }
+  // Everything but the probe area, which every scan that opens its container rewrites.
+  ::testing::AssertionResult OnlyProbeAreaChanged() const {
+    auto a = buffer_, b = before_;
+    std::fill_n(a.begin() + vrx::kProbeOffset, vrx::kProbeSize, 0);
+    std::fill_n(b.begin() + vrx::kProbeOffset, vrx::kProbeSize, 0);
+    return SameBytes(a, b);
+  }
+
+  TempDir dir_;
+  fs::path container_ = dir_ / "disky.vrx";
+  fs::path exportPath_ = dir_ / "disk.d80";
+  Bytes buffer_;
+  const Bytes before_;
+  ListingRecorder recorder_;
+};
+
+// ----- How many lines a container of a given length lists -----
+
+struct LengthCase {
+  const char* name;
+  std::uint64_t length;
+  int lines;
+  int diskCount;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScanLength : public ScanTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(ScanLength, ListsOneLinePerDiskWhoseProbeIsInTheFile) {
+  const LengthCase& c = GetParam();
+  const Bytes file = Pattern(static_cast<std::size_t>(c.length), 5);
+  WriteBytes(container_, file);
+
+  const vrx::ScanResult result = Scan(container_);
+
+  EXPECT_TRUE(result.opened);
+  EXPECT_FALSE(result.listing);
+  EXPECT_EQ(result.diskCount, c.diskCount);
+  EXPECT_EQ(recorder_.opened, 1);
+  ASSERT_EQ(recorder_.positions.size(), static_cast<std::size_t>(c.lines));
+  for (int i = 0; i < c.lines; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(recorder_.positions[i], i);
+    EXPECT_TRUE(SameBytes(recorder_.probes[i], ProbeOf(Slice(file, i * kSlotSize, kSlotSize))));
+  }
+  EXPECT_TRUE(OnlyProbeAreaChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ScanLength,
+    ::testing::Values(LengthCase{"Empty", 0, 1, 0}, LengthCase{"OneByte", 1, 1, 0},
+                      LengthCase{"OneByteShortOfAProbe", 1'023, 1, 0},
+                      LengthCase{"ExactlyAProbe", 1'024, 1, 1},
+                      LengthCase{"OneDisk", kSlotSize, 1, 1},
+                      LengthCase{"ThreeDisks", 3 * kSlotSize, 3, 3},
+                      LengthCase{"ThreeDisksAndAShortProbe", 3 * kSlotSize + 1'023, 3, 3},
+                      LengthCase{"ThreeDisksAndAProbe", 3 * kSlotSize + 1'024, 4, 4}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ScanTest, EmptyContainerListsAnUnknownDiskAtZero) {
+  WriteBytes(container_, {});
+  Scan(container_);
+  ASSERT_EQ(recorder_.lines.size(), 1u);
+  EXPECT_EQ(recorder_.lines[0],
+            "      0              < unknown disk - need format? >     x    [ ]   ");
+}
+
+// The largest container, sparse: every position is reached, those past 2 GiB included.
+TEST_F(ScanTest, FullContainerListsEveryPositionPastTwoGiB) {
+  MakeSparseFile(container_, vrx::kMaxContainerSize);
+  const int middle = 2'478;  // the first virtual disk that starts past 2^31
+  static_assert(vrx::SlotOffset(2'478) > (1ULL << 31) && vrx::SlotOffset(2'477) < (1ULL << 31));
+  const Bytes last = ImportedSdosSlot("LAST", 40, 9, false);
+  WriteAt(container_, vrx::SlotOffset(0), ImportedSdosSlot("FIRST", 80, 9, true));
+  WriteAt(container_, vrx::SlotOffset(middle), ImportedSdosSlot("MIDDLE", 80, 9, true));
+  WriteAt(container_, vrx::SlotOffset(vrx::kLastPosition), last);
+
+  const vrx::ScanResult result = Scan(container_, vrx::kLastPosition, true);
+
+  EXPECT_FALSE(result.listing);
+  EXPECT_EQ(result.diskCount, vrx::kMaxDisks);
+  ASSERT_EQ(recorder_.lines.size(), static_cast<std::size_t>(vrx::kMaxDisks));
+  EXPECT_EQ(recorder_.lines[0], ImportedSdosLine("   0", "FIRST", "80x09", " "));
+  EXPECT_EQ(recorder_.lines[1],
+            "      1              < unknown disk - need format? >     x    [ ]   ");
+  EXPECT_EQ(recorder_.lines[middle], ImportedSdosLine("2478", "MIDDLE", "80x09", " "));
+  EXPECT_EQ(recorder_.lines[vrx::kLastPosition], ImportedSdosLine("4953", "LAST", "40x09", "SS"));
+  EXPECT_TRUE(result.copied);
+  EXPECT_TRUE(SameBytes(SlotImage(), last));
+}
+
+// ----- Export: the disk area of one virtual disk, as long as its image -----
+
+struct ExportCase {
+  const char* name;
+  std::function<Bytes()> slot;
+  std::size_t exportLength;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScanExport : public ScanTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ScanExport, WritesTheImageOfTheChosenDisk) {
+  const Bytes slot = GetParam().slot();
+  Bytes file = MakeBlankSlot();
+  Append(file, slot);
+  Append(file, Pattern(kSlotSize, 9));
+  WriteBytes(container_, file);
+  WriteBytes(exportPath_, Pattern(vrx::kDataSize + 100, 4));  // an existing file is truncated
+
+  const vrx::ScanResult result = Scan(container_, 1);
+
+  EXPECT_FALSE(result.listing);
+  EXPECT_FALSE(result.exported);
+  EXPECT_EQ(result.diskCount, 3);
+  EXPECT_TRUE(result.copied);
+  EXPECT_TRUE(SameBytes(SlotImage(), slot));
+  EXPECT_TRUE(
+      SameBytes(ReadBytes(exportPath_), Slice(slot, vrx::kHeaderSize, GetParam().exportLength)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ScanExport,
+    ::testing::Values(
+        ExportCase{"Sdos80x9", [] { return ImportedSdosSlot("DEMO", 80, 9, true); }, 737'280},
+        ExportCase{"Sdos40x9SingleSided", [] { return ImportedSdosSlot("GAMES", 40, 9, false); },
+                   368'640},
+        ExportCase{"Fat12", [] { return MakeSlot({}, MakeFat12Image("NO NAME")); }, 737'280},
+        ExportCase{"Unknown",
+                   [] { return MakeSlot(MakeSlotHeader("X", '0'), Pattern(866'304, 2)); }, 866'304},
+        ExportCase{"ZeroTracks", [] { return ImportedSdosSlot("EMPTY", 0, 9, true); }, 0},
+        ExportCase{"ZeroSectors", [] { return ImportedSdosSlot("EMPTY", 80, 0, true); }, 0},
+        ExportCase{"OversizedCutToTheDiskArea",
+                   [] { return ImportedSdosSlot("BIG", 255, 255, true); }, 866'304}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ScanTest, CopyOfATrailingPartialDiskKeepsTheRestOfTheSlotImage) {
+  const std::size_t present = 1'024 + 5'000;
+  const Bytes partial = Slice(ImportedSdosSlot("PART", 80, 9, true), 0, present);
+  Bytes file = MakeBlankSlot();
+  Append(file, partial);
+  WriteBytes(container_, file);
+
+  const vrx::ScanResult result = Scan(container_, 1);
+
+  Bytes expected = partial;
+  Append(expected, Slice(SlotImageBefore(), present, kSlotSize));
+  EXPECT_EQ(result.diskCount, 2);
+  EXPECT_TRUE(result.copied);
+  EXPECT_TRUE(SameBytes(SlotImage(), expected));
+  // The export still takes the image size from the slot image as it now stands.
+  EXPECT_TRUE(SameBytes(ReadBytes(exportPath_), Slice(expected, vrx::kHeaderSize, 737'280)));
+}
+
+TEST_F(ScanTest, LoadOnlyCopiesAndWritesNoFile) {
+  const Bytes slot = ImportedSdosSlot("MOVE", 80, 9, true);
+  Bytes file = MakeBlankSlot();
+  Append(file, slot);
+  WriteBytes(container_, file);
+  const Bytes existing = Pattern(100, 1);
+  WriteBytes(exportPath_, existing);
+
+  const vrx::ScanResult result = Scan(container_, 1, true);
+
+  EXPECT_TRUE(result.copied);
+  EXPECT_FALSE(result.exported);
+  EXPECT_TRUE(SameBytes(SlotImage(), slot));
+  EXPECT_EQ(ReadBytes(exportPath_), existing);
+  fs::remove(exportPath_);
+  Scan(container_, 1, true);
+  EXPECT_FALSE(fs::exists(exportPath_));
+}
+
+TEST_F(ScanTest, PositionThatIsNotListedCopiesNothing) {
+  const struct {
+    const char* name;
+    Bytes file;
+    int position;
+  } cases[] = {
+      {"BeyondTheLastDisk", Pattern(2 * kSlotSize, 3), 2},
+      {"ZeroOfAShortFile", Pattern(1'023, 3), 0},
+      {"None", Pattern(2 * kSlotSize, 3), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(container_, c.file);
+    const vrx::ScanResult result = Scan(container_, c.position);
+    EXPECT_FALSE(result.copied);
+    EXPECT_FALSE(result.exported);
+    EXPECT_TRUE(OnlyProbeAreaChanged());
+    EXPECT_FALSE(fs::exists(exportPath_));
+  }
+}
+
+// ----- Faults, made to happen -----
+
+TEST_F(ScanTest, ExportThatCannotBeWrittenIsReportedAndRemoved) {
+  ASSERT_TRUE(fs::exists("/dev/full"));
+  const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
+  Bytes file = slot;
+  Append(file, MakeBlankSlot());
+  WriteBytes(container_, file);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/full", dir_ / "full.d80");
+  fs::create_symlink(container_, dir_ / "container.d80");
+  const struct {
+    const char* name;
+    fs::path exportPath;
+    FailureKind failure;
+  } cases[] = {
+      {"InAMissingFolder", dir_ / "missing" / "disk.d80", FailureKind::kOpenExport},
+      {"AFolder", dir_ / "folder", FailureKind::kOpenExport},
+      {"LinkToAFullDevice", dir_ / "full.d80", FailureKind::kWriteExport},
+      {"TheContainerItself", container_, FailureKind::kOpenExport},
+      {"LinkToTheContainer", dir_ / "container.d80", FailureKind::kOpenExport},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exportPath_ = c.exportPath;
+    recorder_.lines.clear();
+    const vrx::ScanResult result = Scan(container_, 0);
+    EXPECT_EQ(result.exported.kind, c.failure);
+    EXPECT_FALSE(result.listing);
+    EXPECT_EQ(recorder_.lines.size(), 2u);  // the list is still completed
+    EXPECT_TRUE(result.copied);
+    EXPECT_TRUE(SameBytes(SlotImage(), slot));
+  }
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), file));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "full.d80")));  // the partial file is gone
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* name;
+    fs::path path;
+  } cases[] = {
+      {"Missing", dir_ / "missing.vrx"},
+      {"Folder", dir_ / "folder"},
+      {"Device", "/dev/zero"},
+      // A regular file whose first read fails (EIO at the unmapped address 0).
+      {"FirstReadFails", "/proc/self/mem"},
+  };
+  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vrx::ScanResult result = Scan(c.path, 0);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.listing.kind, FailureKind::kOpenContainer);
+    EXPECT_EQ(recorder_.opened, 0);
+    EXPECT_TRUE(recorder_.positions.empty());
+    EXPECT_TRUE(SameBytes(buffer_, before_));
+    EXPECT_FALSE(fs::exists(exportPath_));
+  }
+}
+
+// Swaps the descriptor this process holds open on `path` for one on /proc/self/mem, whose reads
+// at unmapped addresses fail with EIO: from then on reads of it fail as on a failing card.
+bool BreakOpenFile(const fs::path& path) {
+  const fs::path target = fs::canonical(path);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) != target || ec) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    const bool swapped = ::dup2(mem, fd) == fd;
+    ::close(mem);
+    return swapped;
+  }
+  return false;
+}
+
+bool ReadFailsAt(std::uint64_t offset) {
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  std::uint8_t byte = 0;
+  const bool fails = mem >= 0 && ::pread(mem, &byte, 1, static_cast<off_t>(offset)) < 0;
+  if (mem >= 0) ::close(mem);
+  return fails;
+}
+
+TEST_F(ScanTest, ReadErrorAfterAGoodStartKeepsTheLinesSoFar) {
+  const struct {
+    const char* name;
+    int exportPosition;
+    std::uint64_t failingRead;
+  } cases[] = {
+      {"NextProbe", -1, vrx::SlotOffset(2)},
+      {"CopyOfTheDisk", 1, vrx::SlotOffset(1) + vrx::kProbeSize},
+  };
+  Bytes file;
+  for (int i = 0; i < 4; ++i) Append(file, ImportedSdosSlot("D" + std::to_string(i), 80, 9, true));
+  WriteBytes(container_, file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!ReadFailsAt(c.failingRead)) GTEST_SKIP() << "address " << c.failingRead << " is mapped";
+    recorder_.lines.clear();
+    bool broken = false;
+    recorder_.onDescribe = [&](int position) {
+      if (position == 1) broken = BreakOpenFile(container_);
+    };
+
+    const vrx::ScanResult result = Scan(container_, c.exportPosition);
+
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.listing.kind, FailureKind::kReadContainer);
+    EXPECT_EQ(result.diskCount, 2);
+    EXPECT_EQ(recorder_.lines.size(), 2u);
+    EXPECT_FALSE(result.copied);
+    EXPECT_FALSE(fs::exists(exportPath_));
+  }
+}
+
+}  // namespace
