@@ -17,4 +17,8 @@ std::optional<AnsiString> FromQString(const QString& text);
 // cannot be represented, so that no other file is ever opened in its place.
 AnsiString PathFromQString(const QString& path);
 
+// For text that is only shown or read as text (a title, a message, a typed number): a character
+// that Windows-1250 cannot represent becomes '?'. Never for a path.
+AnsiString FromQStringLossy(const QString& text);
+
 }  // namespace vcl

@@ -1,5 +1,9 @@
 // The shell's drag and drop: a form registered with DragAcceptFiles gets WM_DROPFILES with a drop
 // handle when local files are dropped on it.
+//
+// The message is posted, as the shell posts it: Dispatch runs just after the drop event, once the
+// drag has ended, through Application->HandleMessage (so not while a command runs). The handle is
+// valid during Dispatch; the layer frees it afterwards unless DragFinish already did.
 #pragma once
 
 #include "platform/vcl/forms.h"

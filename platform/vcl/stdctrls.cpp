@@ -1,1 +1,197 @@
-// (being written)
+// The list box over QListWidget and the status line over QStatusBar, Windows-1250 at the edge.
+#include "platform/vcl/stdctrls.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMargins>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <optional>
+
+#include "platform/vcl/bytes.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/qtext.h"
+
+namespace vcl {
+namespace {
+
+// The line's own bytes beside its shown text: bytes the code page leaves undefined are shown
+// as a replacement character but must come back as they went in.
+constexpr int kBytesRole = Qt::UserRole;
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height_);
+  }
+
+ private:
+  int height_;
+};
+
+// Keeps a control's distances to the four sides of its parent. The distances are taken when the
+// control is first shown, once the form has its designed size (the status bar and the menu bar
+// in place), and again whenever the control is moved.
+class AllSidesAnchor : public QObject {
+ public:
+  explicit AllSidesAnchor(QWidget* control) : QObject(control), control_(control) {
+    setObjectName(kName);
+    control->installEventFilter(this);
+    control->parentWidget()->installEventFilter(this);
+    if (control->isVisible()) Capture();
+  }
+
+  static AllSidesAnchor* Of(QWidget* control) {
+    return control->findChild<AllSidesAnchor*>(kName, Qt::FindDirectChildrenOnly);
+  }
+
+  // The control was moved: distances from where it stands now.
+  void Moved() {
+    if (margins_) Capture();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == control_ && event->type() == QEvent::Show && !margins_) {
+      Capture();
+    } else if (watched == control_->parentWidget() && event->type() == QEvent::Resize && margins_) {
+      control_->setGeometry(control_->parentWidget()->rect().marginsRemoved(*margins_));
+    }
+    return false;
+  }
+
+ private:
+  static constexpr const char* kName = "vcl-anchor-all-sides";
+
+  void Capture() {
+    const QRect area = control_->parentWidget()->rect();
+    const QRect box = control_->geometry();
+    margins_ = QMargins(box.left() - area.left(), box.top() - area.top(),
+                        area.right() - box.right(), area.bottom() - box.bottom());
+  }
+
+  QWidget* control_;
+  std::optional<QMargins> margins_;
+};
+
+}  // namespace
+
+// ---- TStrings
+
+int TStrings::Count() const {
+  return list_->count();
+}
+
+AnsiString TStrings::Strings(int index) const {
+  if (index < 0 || index >= list_->count()) {
+    throw Exception("List index out of bounds (" + IntToStr(index) + ")");
+  }
+  return FromBytes(list_->item(index)->data(kBytesRole).toByteArray());
+}
+
+void TStrings::Add(const AnsiString& line) {
+  auto* item = new QListWidgetItem(ToQString(line));
+  item->setData(kBytesRole, ToBytes(line));
+  list_->addItem(item);
+}
+
+void TStrings::Clear() {
+  list_->clear();
+}
+
+// ---- TListBox
+
+TListBox::TListBox(TForm* owner)
+    : Items(new TStrings(nullptr)), list_(new QListWidget(owner->ClientWidget())) {
+  // Items is declared, and so made, before the widget: aim it at the widget now.
+  *Items = TStrings(list_);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(false);
+  if (owner->ClientWidget()->isVisible()) list_->show();
+}
+
+TListBox::~TListBox() {
+  delete list_;
+  delete Items;
+}
+
+int TListBox::ItemIndex() const {
+  const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void TListBox::SetItemIndex(int index) {
+  if (index >= 0 && index < list_->count()) {
+    list_->setCurrentRow(index);  // selects it: single selection
+    list_->scrollToItem(list_->item(index));
+  } else {
+    list_->setCurrentRow(-1);
+    list_->clearSelection();
+  }
+}
+
+void TListBox::SetBounds(int left, int top, int width, int height) {
+  list_->setGeometry(left, top, width, height);
+  if (AllSidesAnchor* anchor = AllSidesAnchor::Of(list_)) anchor->Moved();
+}
+
+void TListBox::SetAnchorsAll(bool all) {
+  AllSidesAnchor* anchor = AllSidesAnchor::Of(list_);
+  if (all && !anchor) {
+    new AllSidesAnchor(list_);
+  } else if (!all) {
+    delete anchor;
+  }
+}
+
+void TListBox::SetFont(const TFontSpec& font) {
+  QFont qfont(font.family, font.pointSize);
+  if (font.fixedPitch) {
+    // Where the family is missing, the font matcher then picks a fixed-pitch one.
+    qfont.setStyleHint(QFont::TypeWriter);
+    qfont.setFixedPitch(true);
+  }
+  list_->setFont(qfont);
+}
+
+void TListBox::SetItemHeight(int pixels) {
+  list_->setUniformItemSizes(true);  // one height for all lines: a long list lays out at once
+  QAbstractItemDelegate* old = list_->itemDelegate();
+  list_->setItemDelegate(new FixedHeightDelegate(pixels, list_));
+  if (old && old->parent() == list_) delete old;
+}
+
+void TListBox::SetVisible(bool visible) {
+  list_->setVisible(visible);
+}
+
+// ---- TStatusBar
+
+TStatusBar::TStatusBar(TForm* owner)
+    : bar_(new QStatusBar(owner->Widget())), label_(new QLabel(bar_)) {
+  owner->Widget()->setStatusBar(bar_);
+  label_->setTextFormat(Qt::PlainText);
+  // A long text is cut at the edge instead of widening the window.
+  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Permanent: a temporary message (a menu item's status tip on hover) never hides it.
+  bar_->addPermanentWidget(label_, 1);
+}
+
+AnsiString TStatusBar::SimpleText() const {
+  return FromBytes(label_->property("vcl-bytes").toByteArray());
+}
+
+void TStatusBar::SetSimpleText(const AnsiString& text) {
+  label_->setProperty("vcl-bytes", ToBytes(text));
+  label_->setText(ToQString(text));
+}
+
+void TStatusBar::SetHeight(int pixels) {
+  bar_->setFixedHeight(pixels);
+}
+
+}  // namespace vcl

@@ -30,7 +30,7 @@ class TStrings {
 };
 
 struct TFontSpec {
-  QString family;       // falls back to a fixed-pitch font when missing and `fixedPitch`
+  QString family;  // falls back to a fixed-pitch font when missing and `fixedPitch`
   int pointSize = 8;
   bool fixedPitch = false;
 };

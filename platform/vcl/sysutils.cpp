@@ -1,1 +1,108 @@
-// (being written)
+// The run-time routines: integer conversion, substring search, path helpers and the program path.
+#include "platform/vcl/sysutils.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdint>
+#include <limits>
+
+#include "platform/text/cp1250.h"
+#include "platform/vcl/qtext.h"
+
+namespace vcl {
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+[[noreturn]] void ThrowNotInteger(const AnsiString& text) {
+  throw EConvertError("'" + text + "' is not a valid integer value");
+}
+
+}  // namespace
+
+void Abort() {
+  throw EAbort();
+}
+
+// Hexadecimal text denotes a number, not a bit pattern: "$FFFFFFFF" is 4294967295 and so out of
+// range, exactly like its decimal spelling; "-$80000000" is the smallest value.
+int StrToInt(const AnsiString& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == n) ThrowNotInteger(text);  // no digit at all
+
+  // The magnitude may reach 2^31 for a negative value; anything larger is refused as it grows,
+  // so the accumulator never overflows whatever the length.
+  const std::uint64_t limit =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + (negative ? 1 : 0);
+  std::uint64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const int digit = DigitValue(text[i]);
+    if (digit < 0 || digit >= base) ThrowNotInteger(text);
+    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (magnitude > limit) ThrowNotInteger(text);
+  }
+  const auto value = static_cast<std::int64_t>(magnitude);
+  return static_cast<int>(negative ? -value : value);
+}
+
+AnsiString IntToStr(long long value) {
+  return std::to_string(value);
+}
+
+int Pos(const AnsiString& sub, const AnsiString& s) {
+  if (sub.empty()) return 0;
+  const std::size_t at = s.find(sub);
+  return at == AnsiString::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// Only '/' separates: on this system a backslash is an ordinary character of a file name.
+AnsiString ExtractFilePath(const AnsiString& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
+}
+
+AnsiString ExtractFileName(const AnsiString& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == AnsiString::npos ? path : path.substr(slash + 1);
+}
+
+// Throws Exception when the name cannot be represented (see PathFromQString): the program's
+// directory is a real path, so a lossy name would point somewhere else.
+AnsiString ParamStr(int index) {
+  if (index == 0) return PathFromQString(QCoreApplication::applicationFilePath());
+  const QStringList arguments = QCoreApplication::arguments();
+  if (index < 0 || index >= arguments.size()) return AnsiString();
+  return PathFromQString(arguments.at(index));
+}
+
+// A byte that Windows-1250 leaves undefined has no character, so no native name stands for it:
+// refuse it rather than open a file named with a replacement character.
+std::filesystem::path NativePath(const AnsiString& path) {
+  std::string utf8 = text::Cp1250ToUtf8(path);
+  if (text::Utf8ToCp1250(utf8) != path) {
+    throw Exception("The path " + path + " holds a byte that is no Windows-1250 character.");
+  }
+  return std::filesystem::path(std::move(utf8));
+}
+
+}  // namespace vcl

@@ -1,1 +1,211 @@
-// (being written)
+// Scripted answers for window tests: records the requests, answers from the queue, fails loudly.
+#include "platform/vcl/testing/scripted_modal.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vcl {
+namespace {
+
+const char* KindName(ScriptedRequest::Kind kind) {
+  switch (kind) {
+    case ScriptedRequest::Kind::MessageBox:
+      return "message box";
+    case ScriptedRequest::Kind::Input:
+      return "input prompt";
+    case ScriptedRequest::Kind::FileDialog:
+      return "file dialog";
+    case ScriptedRequest::Kind::Progress:
+      return "progress";
+  }
+  return "?";
+}
+
+std::string Describe(const ScriptedRequest& request) {
+  std::string text = KindName(request.kind);
+  if (!request.caption.isEmpty()) text += " \"" + request.caption.toStdString() + "\"";
+  if (!request.text.isEmpty()) text += ": \"" + request.text.toStdString() + "\"";
+  if (request.kind == ScriptedRequest::Kind::FileDialog) {
+    text += request.save ? " (save" : " (open";
+    text += ", proposed \"" + request.fileName.toStdString() + "\")";
+  }
+  return text;
+}
+
+}  // namespace
+
+class ScriptedModal::Progress : public ProgressSession {
+ public:
+  Progress(ScriptedModal& modal, std::size_t index, std::optional<int> cancelAfter)
+      : modal_(modal), index_(index), cancelAfter_(cancelAfter) {}
+
+  bool Update(std::uint64_t done, std::uint64_t total) override {
+    ScriptedRequest& record = modal_.requests_.at(index_);
+    ++record.updates;
+    record.lastDone = done;
+    record.lastTotal = total;
+    if (cancelAfter_ && record.updates > *cancelAfter_) record.cancelled = true;
+    return !record.cancelled;
+  }
+
+ private:
+  ScriptedModal& modal_;
+  std::size_t index_;  // the record, by place: the vector may grow meanwhile
+  std::optional<int> cancelAfter_;
+};
+
+ScriptedModal::ScriptedModal() {
+  SetModal(this);
+}
+
+ScriptedModal::~ScriptedModal() {
+  SetModal(nullptr);
+  if (Pending() != 0) {
+    std::string message = std::to_string(Pending()) + " scripted answer(s) never used:";
+    for (const Answer& answer : answers_) message += std::string(" ") + KindName(answer.kind);
+    if (!progressCancels_.empty()) message += " progress";
+    Fail(message);
+  }
+}
+
+ScriptedModal& ScriptedModal::Queue(Answer answer) {
+  answers_.push_back(std::move(answer));
+  return *this;
+}
+
+ScriptedModal& ScriptedModal::AnswerMessageBox(int id, WhileOpen whileOpen) {
+  return Queue({Kind::MessageBox, id, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::AnswerInput(const QString& text, WhileOpen whileOpen) {
+  return Queue({Kind::Input, IDOK, text, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::CancelInput(WhileOpen whileOpen) {
+  return Queue({Kind::Input, IDCANCEL, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::AnswerFile(const QString& path, WhileOpen whileOpen) {
+  return Queue({Kind::FileDialog, IDOK, path, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::CancelFile(WhileOpen whileOpen) {
+  return Queue({Kind::FileDialog, IDCANCEL, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::CancelProgressAfter(int updates) {
+  progressCancels_.push_back(updates);
+  return *this;
+}
+
+ScriptedModal& ScriptedModal::AcknowledgeOkBoxes(bool on) {
+  acknowledgeOkBoxes_ = on;
+  return *this;
+}
+
+void ScriptedModal::SetFailureHandler(FailureHandler handler) {
+  onFailure_ = std::move(handler);
+}
+
+std::vector<ScriptedRequest> ScriptedModal::RequestsOf(Kind kind) const {
+  std::vector<ScriptedRequest> result;
+  for (const ScriptedRequest& request : requests_) {
+    if (request.kind == kind) result.push_back(request);
+  }
+  return result;
+}
+
+const ScriptedRequest& ScriptedModal::Last() const {
+  if (requests_.empty()) {
+    Fail("no modal request was made");
+    throw std::logic_error("ScriptedModal::Last() without a request");
+  }
+  return requests_.back();
+}
+
+void ScriptedModal::Clear() {
+  requests_.clear();
+  answers_.clear();
+  progressCancels_.clear();
+}
+
+std::optional<ScriptedModal::Answer> ScriptedModal::Take(Kind kind) {
+  const std::string asked = Describe(requests_.back());
+  if (answers_.empty()) {
+    Fail("unexpected " + asked + ": no answer queued; answered as cancelled");
+    return std::nullopt;
+  }
+  if (answers_.front().kind != kind) {
+    Fail("unexpected " + asked + ": the next queued answer is for a " +
+         KindName(answers_.front().kind) + "; answered as cancelled");
+    return std::nullopt;
+  }
+  Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  if (answer.whileOpen) answer.whileOpen();
+  return answer;
+}
+
+void ScriptedModal::Fail(const std::string& message) const {
+  if (onFailure_) {
+    onFailure_(message);
+  } else {
+    ADD_FAILURE() << "ScriptedModal: " << message;
+  }
+}
+
+int ScriptedModal::MessageBox(const MessageBoxRequest& request) {
+  ScriptedRequest record;
+  record.kind = Kind::MessageBox;
+  record.caption = request.caption;
+  record.text = request.text;
+  record.flags = request.flags;
+  requests_.push_back(record);
+  if (acknowledgeOkBoxes_ && (request.flags & 0xF) == MB_OK) return IDOK;
+  const std::optional<Answer> answer = Take(Kind::MessageBox);
+  return answer ? answer->id : IDCANCEL;
+}
+
+std::optional<QString> ScriptedModal::InputQuery(const InputRequest& request) {
+  ScriptedRequest record;
+  record.kind = Kind::Input;
+  record.caption = request.caption;
+  record.text = request.prompt;
+  record.value = request.value;
+  record.maxLength = request.maxLength;
+  requests_.push_back(record);
+  const std::optional<Answer> answer = Take(Kind::Input);
+  return answer ? answer->text : std::nullopt;
+}
+
+std::optional<QString> ScriptedModal::FileDialog(const FileDialogRequest& request) {
+  ScriptedRequest record;
+  record.kind = Kind::FileDialog;
+  record.save = request.save;
+  record.initialDir = request.initialDir;
+  record.fileName = request.fileName;
+  record.nameFilters = request.nameFilters;
+  record.defaultSuffix = request.defaultSuffix;
+  record.fileMustExist = request.fileMustExist;
+  record.overwritePrompt = request.overwritePrompt;
+  record.showHidden = request.showHidden;
+  requests_.push_back(record);
+  const std::optional<Answer> answer = Take(Kind::FileDialog);
+  return answer ? answer->text : std::nullopt;
+}
+
+std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const QString& label) {
+  ScriptedRequest record;
+  record.kind = Kind::Progress;
+  record.caption = label;
+  requests_.push_back(record);
+  std::optional<int> cancelAfter;
+  if (!progressCancels_.empty()) {
+    cancelAfter = progressCancels_.front();
+    progressCancels_.pop_front();
+  }
+  return std::make_unique<Progress>(*this, requests_.size() - 1, cancelAfter);
+}
+
+}  // namespace vcl

@@ -1,0 +1,126 @@
+// Scripted answers for window tests: every modal request is recorded and answered from a queue.
+//
+// Use one per test, as a local or a fixture member; it installs itself in the modal seam for
+// its lifetime:
+//
+//   vcl::ScriptedModal modal;
+//   modal.AnswerInput("5").AnswerMessageBox(vcl::IDYES);  // in the order the dialogs come
+//   Form1->Deletedisk2->Click();
+//   ASSERT_EQ(modal.Requests().size(), 2u);
+//   EXPECT_EQ(modal.Requests()[0].value, "12");              // the proposed position
+//   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONWARNING | vcl::MB_YESNOCANCEL);
+//
+// Loud by design: a request with no queued answer, or whose next answer is for another kind
+// of dialog, fails the test (GoogleTest's ADD_FAILURE unless SetFailureHandler says otherwise)
+// and is answered as cancelled, so nothing ever waits. Answers still queued when the
+// ScriptedModal is destroyed fail the test too: the code asked less than the test expected.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/modal.h"
+
+namespace vcl {
+
+// One request as the code under test made it. Only the fields of its kind are set.
+struct ScriptedRequest {
+  enum class Kind { MessageBox, Input, FileDialog, Progress };
+  Kind kind = Kind::MessageBox;
+
+  QString caption;    // message box: caption; input: title; progress: label
+  QString text;       // message box: text; input: prompt
+  int flags = MB_OK;  // message box: icon and buttons (MB_ICONERROR, MB_YESNOCANCEL...)
+  QString value;      // input: the proposed text
+  int maxLength = 0;  // input
+
+  bool save = false;  // file dialog: a save dialog (else an open dialog)
+  QString initialDir;
+  QString fileName;  // the proposed name
+  QStringList nameFilters;
+  QString defaultSuffix;
+  bool fileMustExist = false;
+  bool overwritePrompt = false;
+  bool showHidden = false;
+
+  int updates = 0;  // progress: Update calls so far, and the last one's arguments
+  std::uint64_t lastDone = 0;
+  std::uint64_t lastTotal = 0;
+  bool cancelled = false;  // progress: an Update answered "cancelled"
+};
+
+class ScriptedModal : public ModalSeam {
+ public:
+  using Kind = ScriptedRequest::Kind;
+  using FailureHandler = std::function<void(const std::string& message)>;
+  // Runs when its answer is given, that is while the dialog would be open (to look at the
+  // status line at that moment, say).
+  using WhileOpen = std::function<void()>;
+
+  ScriptedModal();            // installs itself: Modal() is this from now on
+  ~ScriptedModal() override;  // restores the real dialogs; fails on answers never used
+  ScriptedModal(const ScriptedModal&) = delete;
+  ScriptedModal& operator=(const ScriptedModal&) = delete;
+
+  // Answers, queued in the order in which the dialogs will be shown.
+  ScriptedModal& AnswerMessageBox(int id, WhileOpen whileOpen = {});  // IDOK, IDYES, IDNO...
+  ScriptedModal& AnswerInput(const QString& text, WhileOpen whileOpen = {});  // OK with text
+  ScriptedModal& CancelInput(WhileOpen whileOpen = {});
+  ScriptedModal& AnswerFile(const QString& path, WhileOpen whileOpen = {});  // chosen path
+  ScriptedModal& CancelFile(WhileOpen whileOpen = {});
+
+  // A progress dialog needs no answer: it runs to its end. This makes the next one cancelled
+  // after `updates` Update calls: those return true, every later one false.
+  ScriptedModal& CancelProgressAfter(int updates);
+
+  // From now on a message box with only an OK button is answered IDOK without a queued
+  // answer (it is still recorded). For tests that only look at the record of error boxes.
+  ScriptedModal& AcknowledgeOkBoxes(bool on = true);
+
+  // Where failures go; the default is GoogleTest's ADD_FAILURE.
+  void SetFailureHandler(FailureHandler handler);
+
+  const std::vector<ScriptedRequest>& Requests() const { return requests_; }
+  std::vector<ScriptedRequest> RequestsOf(Kind kind) const;
+  // The latest request; fails (and throws std::logic_error) when there is none.
+  const ScriptedRequest& Last() const;
+  // Answers queued and not used yet (progress scripts included).
+  std::size_t Pending() const { return answers_.size() + progressCancels_.size(); }
+  // Forgets the recorded requests and the queued answers.
+  void Clear();
+
+  // The seam, as the code under test calls it.
+  int MessageBox(const MessageBoxRequest& request) override;
+  std::optional<QString> InputQuery(const InputRequest& request) override;
+  std::optional<QString> FileDialog(const FileDialogRequest& request) override;
+  std::unique_ptr<ProgressSession> BeginProgress(const QString& label) override;
+
+ private:
+  struct Answer {
+    Kind kind;
+    int id = IDCANCEL;
+    std::optional<QString> text;  // input or file: nothing means cancelled
+    WhileOpen whileOpen;
+  };
+  class Progress;
+
+  ScriptedModal& Queue(Answer answer);
+  // The next answer when it is for `kind`; otherwise fails and gives nothing.
+  std::optional<Answer> Take(Kind kind);
+  void Fail(const std::string& message) const;
+
+  std::vector<ScriptedRequest> requests_;
+  std::deque<Answer> answers_;
+  std::deque<int> progressCancels_;
+  bool acknowledgeOkBoxes_ = false;
+  FailureHandler onFailure_;
+};
+
+}  // namespace vcl

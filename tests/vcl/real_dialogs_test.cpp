@@ -1,0 +1,180 @@
+// The production seam end to end: real Qt dialogs, driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/text/cp1250.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/modal.h"
+
+namespace vcl {
+namespace {
+
+// Acts once on the next modal dialog, when it has become the active window (typing earlier
+// can be lost). A watchdog rejects a dialog left open, so a broken test fails instead of
+// hanging. Both timers die with the driver, so none answers a later test's dialog.
+class DialogDriver {
+ public:
+  explicit DialogDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (acted_ || !dialog || QApplication::activeWindow() != dialog) return;
+      acted_ = true;
+      act_(dialog);
+    });
+    poll_.start(10);
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+      timedOut_ = true;
+      while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+      }
+    });
+    watchdog_.start(20000);
+  }
+  ~DialogDriver() { EXPECT_FALSE(timedOut_) << "a dialog was left open"; }
+  bool Acted() const { return acted_; }
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer poll_;
+  QTimer watchdog_;
+  bool acted_ = false;
+  bool timedOut_ = false;
+};
+
+TEST(RealDialogs, MessageBoxShowsIconButtonsAndPlainText) {
+  struct Case {
+    int flags;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    int onEscape;
+  };
+  for (const Case& c : {Case{MB_ICONWARNING | MB_YESNOCANCEL, QMessageBox::Warning,
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, IDCANCEL},
+                        Case{MB_ICONERROR | MB_OK, QMessageBox::Critical, QMessageBox::Ok, IDOK}}) {
+    const QString text = QString::fromUtf8("Virtuální disketa < unknown disk > bude odstraněna");
+    DialogDriver driver([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_EQ(box->standardButtons(), c.buttons);
+      EXPECT_EQ(box->text(), text);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Ztráta dat!"));
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Modal().MessageBox({text, QString::fromUtf8("Ztráta dat!"), c.flags}), c.onEscape);
+    EXPECT_TRUE(driver.Acted());
+  }
+}
+
+TEST(RealDialogs, InputPromptHoldsAtMost255CharactersAndProposesTheTextSelected) {
+  DialogDriver driver([](QWidget* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "New virtual disk");
+    EXPECT_EQ(edit->maxLength(), 255);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(edit->selectedText(), "12");
+    QTest::keyClicks(edit, "42");  // replaces the selection
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  AnsiString value = "12";
+  EXPECT_TRUE(InputQuery("New virtual disk", "Input virtual disk number (0 - 4953)", value));
+  EXPECT_EQ(value, "42");
+  EXPECT_TRUE(driver.Acted());
+}
+
+TEST(RealDialogs, OpenDialogReturnsTheTypedPathInWindows1250) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString chosen = dir.filePath(QString::fromUtf8("Sbírka disket č"));  // no dot
+  QFile file(chosen);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  TForm form;
+  TOpenDialog dialog(&form);
+  dialog.InitialDir = text::Cp1250(dir.path().toStdString());
+  dialog.Filter = "*.*|*.*|*.d80|*.d80|*.vrx|*.vrx";
+  dialog.Options = {ofReadOnly,      ofHideReadOnly, ofPathMustExist,
+                    ofFileMustExist, ofEnableSizing, ofForceShowHidden};
+  DialogDriver driver([&](QWidget* widget) {
+    auto* files = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(files->selectedNameFilter(), "*.* (*)");
+    EXPECT_TRUE(files->filter().testFlag(QDir::Hidden));
+    EXPECT_EQ(QDir(files->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(chosen);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, text::Cp1250(chosen.toStdString()));
+  EXPECT_TRUE(driver.Acted());
+}
+
+TEST(RealDialogs, SaveDialogAddsTheDefaultSuffix) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TForm form;
+  TSaveDialog dialog(&form);
+  dialog.InitialDir = dir.path().toStdString();
+  dialog.DefaultExt = "d80";
+  dialog.Options = {ofOverwritePrompt, ofEnableSizing};
+  DialogDriver driver([](QWidget* widget) {
+    auto* files = qobject_cast<QFileDialog*>(widget);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(files->testOption(QFileDialog::DontConfirmOverwrite));
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("out");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, dir.filePath("out.d80").toStdString());
+}
+
+TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
+  auto progress = Modal().BeginProgress("Rewriting the container");
+  QProgressDialog* dialog = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<QProgressDialog*>(widget)) dialog = found;
+  }
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->minimumDuration(), 500);
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->labelText(), "Rewriting the container");
+
+  // A 4 GiB container: the byte counts do not fit the dialog's int range.
+  const std::uint64_t total = 4294206464ull;
+  EXPECT_TRUE(progress->Update(total / 2, total));
+  EXPECT_EQ(dialog->value() * 2, dialog->maximum());
+  dialog->cancel();
+  EXPECT_FALSE(progress->Update(total / 2 + 1, total));
+  progress.reset();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace vcl
