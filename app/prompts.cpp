@@ -36,10 +36,10 @@ void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) 
 
   const AnsiString question =
       form == cfSingle ? Cp1250("Tato volba způsobí odstranění virtuální diskety ") +
-                             IntToStr(position) + ". Opravdu chcete tuto operaci provést?"
+                             IntToStr(position) + Cp1250(". Opravdu chcete tuto operaci provést?")
                        : Cp1250("Tato volba způsobí odstranění virtuálních disket (počet: ") +
                              IntToStr(ListBox3->Items->Count()) + Cp1250(") od čísla ") +
-                             IntToStr(position) + ". Opravdu chcete tuto operaci provést?";
+                             IntToStr(position) + Cp1250(". Opravdu chcete tuto operaci provést?");
   if (Application->MessageBox(question, Cp1250("Ztráta dat!"), MB_ICONWARNING | MB_YESNOCANCEL) ==
       IDYES) {
     return;
