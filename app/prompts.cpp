@@ -34,13 +34,10 @@ void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) 
   for (int p = position; p <= last && !atStake; ++p) atStake = HoldsRecognisedDisk(p);
   if (!atStake) return;
 
-  const AnsiString question =
-      form == cfSingle ? Cp1250("Tato volba způsobí odstranění virtuální diskety ") +
-                             IntToStr(position) + Cp1250(". Opravdu chcete tuto operaci provést?")
-                       : Cp1250("Tato volba způsobí odstranění virtuálních disket (počet: ") +
-                             IntToStr(ListBox3->Items->Count()) + Cp1250(") od čísla ") +
-                             IntToStr(position) + Cp1250(". Opravdu chcete tuto operaci provést?");
-  if (Application->MessageBox(question, Cp1250("Ztráta dat!"), MB_ICONWARNING | MB_YESNOCANCEL) ==
+  const vrx::MessageText question =
+      form == cfSingle ? vrx::DataLossQuestion(position)
+                       : vrx::BatchDataLossQuestion(ListBox3->Items->Count(), position);
+  if (Application->MessageBox(question.text, question.caption, MB_ICONWARNING | MB_YESNOCANCEL) ==
       IDYES) {
     return;
   }

@@ -57,6 +57,21 @@ MessageText FailureMessage(const Failure& failure, std::string_view path) {
   return {};
 }
 
+MessageText DataLossQuestion(int position) {
+  using text::Cp1250;
+  return {Cp1250("Ztráta dat!"), Cp1250("Tato volba způsobí odstranění virtuální diskety ") +
+                                     std::to_string(position) +
+                                     Cp1250(". Opravdu chcete tuto operaci provést?")};
+}
+
+MessageText BatchDataLossQuestion(int count, int position) {
+  using text::Cp1250;
+  return {Cp1250("Ztráta dat!"),
+          Cp1250("Tato volba způsobí odstranění virtuálních disket (počet: ") +
+              std::to_string(count) + Cp1250(") od čísla ") + std::to_string(position) +
+              Cp1250(". Opravdu chcete tuto operaci provést?")};
+}
+
 MessageText ImportReportMessage(const std::vector<std::string>& unread,
                                 const std::vector<std::string>& notImported) {
   using text::Cp1250;

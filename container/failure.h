@@ -43,6 +43,11 @@ struct MessageText {
 // file or the image file for theirs. kNone and kCancelled have no message (empty texts).
 MessageText FailureMessage(const Failure& failure, std::string_view path);
 
+// The question asked before a recognised virtual disk is lost: one disk at `position`, or the
+// disks a batch of `count` files overwrites from `position` on.
+MessageText DataLossQuestion(int position);
+MessageText BatchDataLossQuestion(int count, int position);
+
 // After an import: one message naming each image file that could not be read, and each file
 // a stopped batch did not import (paths in Windows-1250). Empty texts when both lists are empty.
 MessageText ImportReportMessage(const std::vector<std::string>& unread,
