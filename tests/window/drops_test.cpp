@@ -1,1 +1,375 @@
-// (being written)
+// Files dropped on the window, through real drag and drop events: the drop list, where each file
+// lands in insert and rewrite mode, the batch question, unreadable files and the report, the
+// end of the positions, a full container, and input refused while the batch runs.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/stdctrls.h"
+#include "tests/window/import_fixture.h"
+
+using import_testing::PrintTo;
+
+namespace import_testing {
+namespace {
+
+using Kind = vcl::ScriptedRequest::Kind;
+using namespace testing_support;
+
+constexpr const char* kReady = "Ready to work my lord  :)";
+constexpr const char* kRunning = "Import D80 running...";
+// In a slot order: the dropped images.
+constexpr int kX = -1;
+constexpr int kY = -2;
+constexpr int kZ = -3;
+
+std::vector<Bytes> RecognisedDisks(int count) {
+  std::vector<Bytes> disks;
+  for (int i = 0; i < count; ++i) disks.push_back(RecognisedDisk(i));
+  return disks;
+}
+
+// The images X, Y and Z, and a folder among them where a file cannot be opened.
+class DropImport : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    const Bytes xImage = SdosImage("X", 80, 9);
+    const Bytes yImage = SdosImage("Y", 40, 9);
+    const Bytes zImage = SdosImage("Z", 80, 10);
+    x = WriteImage("x.d80", xImage);
+    y = WriteImage("y.d80", yImage);
+    z = WriteImage("z.d80", zImage);
+    sx = ImportedSlot(xImage, "X");
+    sy = ImportedSlot(yImage, "Y");
+    sz = ImportedSlot(zImage, "Z");
+    folder = dir / "not a file.d80";
+    fs::create_directory(folder);
+  }
+
+  Bytes Expected(const std::vector<int>& order) const {
+    Bytes out;
+    for (int i : order) Append(out, i == kX ? sx : i == kY ? sy : i == kZ ? sz : Slot(i));
+    return out;
+  }
+
+  void SetRewrite(bool rewrite) {
+    if (form->Imoprtrewrite1->Checked() != rewrite) form->Imoprtrewrite1->Click();
+  }
+
+  fs::path x, y, z, folder;
+  Bytes sx, sy, sz;
+};
+
+// ----- Three files at position 5 of nine disks -----
+
+// The second of the three files: readable, a folder (cannot be opened), or a file whose read
+// fails (/proc/self/mem opens as a regular file, and reading its address 0 fails).
+enum class Middle { kReadable, kFolder, kReadError };
+
+struct Batch {
+  const char* name;
+  bool rewrite;
+  Middle middle;
+  std::vector<int> order;
+};
+
+class DropBatch : public DropImport, public ::testing::WithParamInterface<Batch> {};
+
+TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
+  const Batch& c = GetParam();
+  OpenDisks(RecognisedDisks(9));
+  SetRewrite(c.rewrite);
+  const fs::path middle = c.middle == Middle::kReadable ? y
+                          : c.middle == Middle::kFolder ? folder
+                                                        : fs::path("/proc/self/mem");
+  modal.AnswerInput("5", [this] { EXPECT_EQ(Status(), kRunning); });
+  if (c.rewrite) modal.AnswerMessageBox(vcl::IDYES);
+  modal.AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, middle, z}));
+
+  EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), middle.string(), z.string()}));
+  // In order: the prompt, the question, one rewrite per readable file (each under the batch's
+  // one running text), a failed read shown when it happens, and one report after the batch
+  // naming the file that could not be read.
+  std::vector<Kind> kinds = {Kind::Input};
+  if (c.rewrite) kinds.push_back(Kind::MessageBox);
+  kinds.push_back(Kind::Progress);
+  if (c.middle == Middle::kReadable) kinds.push_back(Kind::Progress);
+  if (c.middle == Middle::kReadError) kinds.push_back(Kind::MessageBox);
+  kinds.push_back(Kind::Progress);
+  if (c.middle != Middle::kReadable) kinds.push_back(Kind::MessageBox);
+  const auto& requests = modal.Requests();
+  ASSERT_EQ(KindsOf(requests), kinds);
+  EXPECT_EQ(requests[0].caption, "Import D80 to position x");
+  EXPECT_EQ(requests[0].value, "9");
+  if (c.rewrite) {
+    ExpectLossQuestion(requests[1],
+                       "Tato volba způsobí odstranění virtuálních disket (počet: 3) od čísla 5. "
+                       "Opravdu chcete tuto operaci provést?");
+  }
+  for (const auto& rewrite : modal.RequestsOf(Kind::Progress)) EXPECT_EQ(rewrite.caption, kRunning);
+  if (c.middle == Middle::kReadError) {
+    const vcl::ScriptedRequest& shown = requests[requests.size() - 3];
+    EXPECT_EQ(shown.caption, U("Chyba načítání D80"));
+    EXPECT_EQ(shown.text, U("Soubor /proc/self/mem se nepodařilo přečíst. "));
+    EXPECT_EQ(shown.flags & 0xF0, vcl::MB_ICONERROR);
+  }
+  if (c.middle != Middle::kReadable) {
+    const vcl::ScriptedRequest& report = requests.back();
+    EXPECT_EQ(report.caption, U("Chyba načítání D80"));
+    EXPECT_EQ(report.flags & 0xF0, vcl::MB_ICONERROR);
+    EXPECT_TRUE(report.text.contains(Q(middle))) << report.text.toStdString();
+    EXPECT_FALSE(report.text.contains(Q(x)) || report.text.contains(Q(z)));
+  }
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected(c.order)));
+  EXPECT_EQ(Lines().size(), c.order.size());
+  EXPECT_EQ(form->ListBox1->ItemIndex(), 7);
+  EXPECT_EQ(Status(), kReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeFilesAtFive, DropBatch,
+    ::testing::Values(
+        Batch{"Insert", false, Middle::kReadable, {0, 1, 2, 3, 4, kX, kY, kZ, 5, 6, 7, 8}},
+        Batch{"Rewrite", true, Middle::kReadable, {0, 1, 2, 3, 4, kX, kY, kZ, 8}},
+        // The disk that stood at 5 ends up between the first and the third file.
+        Batch{"InsertMiddleFolder", false, Middle::kFolder, {0, 1, 2, 3, 4, kX, 5, kZ, 6, 7, 8}},
+        Batch{"RewriteMiddleFolder", true, Middle::kFolder, {0, 1, 2, 3, 4, kX, 6, kZ, 8}},
+        Batch{"InsertMiddleReadError",
+              false,
+              Middle::kReadError,
+              {0, 1, 2, 3, 4, kX, 5, kZ, 6, 7, 8}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ----- Where the batch reaches past the list -----
+
+TEST_F(DropImport, BeyondTheLastDiskAppendsInDropOrder) {
+  struct Case {
+    const char* name;
+    bool rewrite;
+    const char* position;
+    bool asked;
+    std::vector<int> order;
+    int selected;
+  };
+  for (const Case& c : {Case{"insert at 7", false, "7", false, {0, 1, 2, kX, kY, kZ}, -1},
+                        Case{"rewrite at 7", true, "7", false, {0, 1, 2, kX, kY, kZ}, -1},
+                        Case{"rewrite at 3", true, "3", false, {0, 1, 2, kX, kY, kZ}, 5},
+                        // The first overwrites the last disk, the other two are appended.
+                        Case{"rewrite at 2", true, "2", true, {0, 1, kX, kY, kZ}, 4}}) {
+    SCOPED_TRACE(c.name);
+    OpenDisks(RecognisedDisks(3));
+    SetRewrite(c.rewrite);
+    modal.AnswerInput(c.position);
+    if (c.asked) modal.AnswerMessageBox(vcl::IDYES);
+
+    ASSERT_TRUE(DropFiles({x, y, z}));
+
+    EXPECT_EQ(Boxes().size(), c.asked ? 1u : 0u);
+    EXPECT_TRUE(SameContainer(ContainerNow(), Expected(c.order)));
+    EXPECT_EQ(form->ListBox1->ItemIndex(), c.selected);
+    EXPECT_EQ(Status(), kReady);
+  }
+}
+
+// ----- The batch question -----
+
+TEST_F(DropImport, QuestionIsAskedWhenAnyOverwrittenDiskIsRecognised) {
+  struct Case {
+    const char* name;
+    std::vector<bool> recognised;  // the container's disks
+    bool asked;
+  };
+  const bool R = true;
+  const bool u = false;
+  for (const Case& c : {
+           Case{"at 5 only", {R, R, R, R, R, R, u, u, R}, true},
+           Case{"behind 5 only", {R, R, R, R, R, u, u, R, R}, true},
+           Case{"none of 5 to 7", {R, R, R, R, R, u, u, u, R}, false},
+           Case{"none, list ends at 6", {R, R, R, R, R, u, u}, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> disks;
+    for (std::size_t i = 0; i < c.recognised.size(); ++i) {
+      const int index = static_cast<int>(i);
+      disks.push_back(c.recognised[i] ? RecognisedDisk(index) : UnknownDisk(index));
+    }
+    OpenDisks(disks);
+    SetRewrite(true);
+    modal.AnswerInput("5");
+    if (c.asked) modal.AnswerMessageBox(vcl::IDYES);
+
+    ASSERT_TRUE(DropFiles({x, y, z}));
+
+    ASSERT_EQ(Boxes().size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      ExpectLossQuestion(Boxes()[0],
+                         "Tato volba způsobí odstranění virtuálních disket (počet: 3) od čísla 5. "
+                         "Opravdu chcete tuto operaci provést?");
+    }
+    std::vector<int> order = {0, 1, 2, 3, 4, kX, kY, kZ};
+    for (int i = 8; i < static_cast<int>(disks.size()); ++i) order.push_back(i);
+    EXPECT_TRUE(SameContainer(ContainerNow(), Expected(order)));
+  }
+}
+
+TEST_F(DropImport, QuestionForOneFileNamesTheCountOne) {
+  OpenDisks(RecognisedDisks(3));
+  SetRewrite(true);
+  modal.AnswerInput("1").AnswerMessageBox(vcl::IDYES);
+
+  ASSERT_TRUE(DropFiles({x}));
+
+  ASSERT_EQ(Boxes().size(), 1u);
+  ExpectLossQuestion(Boxes()[0],
+                     "Tato volba způsobí odstranění virtuálních disket (počet: 1) od čísla 1. "
+                     "Opravdu chcete tuto operaci provést?");
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, kX, 2})));
+  EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+}
+
+TEST_F(DropImport, DeclinedQuestionOrCancelledPromptImportsNothing) {
+  struct Case {
+    const char* name;
+    int answer;  // 0: the prompt is cancelled
+    const char* status;
+  };
+  OpenDisks(RecognisedDisks(3));
+  SetRewrite(true);
+  for (const Case& c : {Case{"No", vcl::IDNO, ""}, Case{"Cancel", vcl::IDCANCEL, ""},
+                        Case{"prompt cancelled", 0, kReady}}) {
+    SCOPED_TRACE(c.name);
+    modal.Clear();
+    if (c.answer == 0) {
+      modal.CancelInput();
+    } else {
+      modal.AnswerInput("0").AnswerMessageBox(c.answer);
+    }
+
+    ASSERT_TRUE(DropFiles({x, y}));
+
+    EXPECT_EQ(Rewrites(), 0u);
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_TRUE(SameContainer(ContainerNow(), input));
+    EXPECT_FALSE(fs::exists(container.string() + ".new"));
+    EXPECT_EQ(DropList().size(), 2u);
+  }
+}
+
+// ----- Before any container, and the end of the positions -----
+
+TEST_F(DropImport, BeforeAnyContainerOnlyTheNamesAreKept) {
+  ASSERT_TRUE(DropFiles({z, x, y}));
+
+  EXPECT_TRUE(modal.Requests().empty());
+  EXPECT_EQ(DropList(), (std::vector<std::string>{z.string(), x.string(), y.string()}));
+  EXPECT_EQ(Status(), kReady);
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(DropImport, BatchStopsPastTheLastPositionAndNamesWhatWasLeft) {
+  OpenDisks(RecognisedDisks(3));
+  modal.AnswerInput("4952").AnswerMessageBox(vcl::IDOK);
+
+  ASSERT_TRUE(DropFiles({x, y, z}));
+
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, 1, 2, kX, kY})));
+  ASSERT_EQ(Boxes().size(), 1u);
+  const QString text = Boxes()[0].text;
+  EXPECT_EQ(Boxes()[0].caption, U("Chyba načítání D80"));
+  EXPECT_TRUE(text.contains(Q(z))) << text.toStdString();
+  EXPECT_FALSE(text.contains(Q(x)) || text.contains(Q(y))) << text.toStdString();
+  EXPECT_EQ(Status(), kReady);
+}
+
+TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
+  const fs::path full = dir / "full.vrx";
+  MakeSparseFile(full, vrx::kMaxContainerSize);
+  modal.AnswerFile(Q(full));
+  form->Open1->Click();
+  ASSERT_EQ(Lines().size(), static_cast<std::size_t>(vrx::kMaxDisks));
+  modal.Clear();
+  modal.AnswerInput("0").AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, y}));
+
+  EXPECT_EQ(fs::file_size(full), vrx::kMaxContainerSize);
+  EXPECT_FALSE(fs::exists(full.string() + ".new"));
+  struct stat written {};
+  ASSERT_EQ(::stat(full.c_str(), &written), 0);
+  EXPECT_EQ(written.st_blocks, 0);  // still the untouched sparse file: nothing was written
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
+  EXPECT_EQ(boxes[1].caption, U("Chyba načítání D80"));
+  EXPECT_TRUE(boxes[1].text.contains(Q(x)) && boxes[1].text.contains(Q(y)))
+      << boxes[1].text.toStdString();
+  EXPECT_EQ(Status(), kReady);
+}
+
+// ----- Names as the shell gives them -----
+
+TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
+  const Bytes czechImage = SdosImage("CZ", 40, 9);
+  const Bytes longImage = SdosImage("LONG", 80, 9);
+  const fs::path czech = WriteImage("Obrázky disket/Hra č. 1 (ěščřžýáíé).d80", czechImage);
+  const fs::path longPath = WriteImage(std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
+                                           std::string(60, 'c') + "/long image name.d80",
+                                       longImage);
+  ASSERT_GT(longPath.string().size(), 259u);
+  OpenDisks(RecognisedDisks(3));
+  modal.AnswerInput("1");
+
+  ASSERT_TRUE(Drop({LocalUrl(czech), QUrl("https://example.com/remote.d80"), LocalUrl(longPath)}));
+
+  EXPECT_EQ(DropList(), (std::vector<std::string>{Cp1250Path(czech), longPath.string()}));
+  EXPECT_TRUE(
+      SameContainer(ContainerNow(), Concat({Slot(0), ImportedSlot(czechImage, "CZ"),
+                                            ImportedSlot(longImage, "LONG"), Slot(1), Slot(2)})));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DropImport, DropOfOnlyRemoteUrlsDoesNothing) {
+  OpenDisks(RecognisedDisks(1));
+  EXPECT_FALSE(Drop({QUrl("https://example.com/remote.d80")}));
+  EXPECT_TRUE(modal.Requests().empty());
+  EXPECT_TRUE(DropList().empty());
+}
+
+// ----- Nested input -----
+
+TEST_F(DropImport, InputBetweenTheFilesOfABatchIsRefused) {
+  OpenDisks(RecognisedDisks(3));
+  const fs::path other = WriteImage("other.d80", SdosImage("OTHER", 40, 9));
+  int selectedThen = -2;
+  modal.AnswerInput("1", [&] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          selectedThen = form->ListBox1->ItemIndex();
+          // A nested drop would refill the drop list that the batch reads before every file.
+          EXPECT_TRUE(DropFiles({other}));
+          form->MenuImportD80->Click();
+          form->Deletedisk2->Click();
+          form->Imoprtrewrite1->Click();
+        },
+        Qt::QueuedConnection);
+  });
+
+  ASSERT_TRUE(DropFiles({x, y, z}));
+
+  EXPECT_EQ(selectedThen, 1);              // after the first file
+  EXPECT_EQ(modal.Requests().size(), 4u);  // the prompt and three rewrites
+  EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), y.string(), z.string()}));
+  EXPECT_FALSE(form->Imoprtrewrite1->Checked());
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, kX, kY, kZ, 1, 2})));
+  EXPECT_EQ(Status(), kReady);
+}
+
+}  // namespace
+}  // namespace import_testing
