@@ -113,6 +113,10 @@ class TForm1 : public vcl::TForm {
   bool RunRewrite(const vcl::AnsiString& path,
                   const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
   bool HoldsRecognisedDisk(int position);
+
+  // Set by LoadImage when it has shown its own box for the file, so that a single import does
+  // not name the same file twice.
+  bool loadFailureShown_ = false;
 };
 
 extern TForm1* Form1;

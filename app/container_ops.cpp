@@ -127,6 +127,7 @@ bool TForm1::MoveDisk(int source, int target) {
 }
 
 int TForm1::LoadImage(const AnsiString& path) {
+  loadFailureShown_ = false;
   switch (diskimage::LoadImage(NativePath(path), Buffer())) {
     case diskimage::LoadStatus::kLoaded:
       return 1;
@@ -134,6 +135,7 @@ int TForm1::LoadImage(const AnsiString& path) {
       return 0;
     case diskimage::LoadStatus::kReadFailed:
       ShowFailure({vrx::FailureKind::kReadImage}, path);
+      loadFailureShown_ = true;
       return 0;
   }
   return 0;

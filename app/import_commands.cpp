@@ -40,7 +40,7 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
       LoadResult = LoadImage(file);
       if (LoadResult != 0) {
         RewriteContainer(ContainerPath, mode, n, 0);
-      } else {
+      } else if (!loadFailureShown_) {
         ShowImportReport({file}, {});
       }
       ListBox1->SetItemIndex(n);

@@ -194,12 +194,11 @@ TEST_F(MenuImport, ImageThatCannotBeReadIsNamedAndNothingIsWritten) {
     form->MenuImportD80->Click();
 
     ExpectContainerUnchanged();
-    // A failed read is shown as it happens; the report after the import names the file.
+    // One box names the file: the reader's own for a failed read, else the import's report.
     const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), (c.rewrite ? 1u : 0u) + (c.fault == Fault::kReadError ? 2u : 1u));
+    ASSERT_EQ(boxes.size(), (c.rewrite ? 1u : 0u) + 1u);
     if (c.fault == Fault::kReadError) {
-      EXPECT_EQ(boxes[0].caption, U("Chyba načítání D80"));
-      EXPECT_EQ(boxes[0].text, U("Soubor /proc/self/mem se nepodařilo přečíst. "));
+      EXPECT_EQ(boxes.back().text, U("Soubor /proc/self/mem se nepodařilo přečíst. "));
     }
     const vcl::ScriptedRequest& report = modal.Requests().back();
     EXPECT_EQ(report.kind, Kind::MessageBox);
