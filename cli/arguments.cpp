@@ -1,0 +1,227 @@
+// Reading the command line of `vrx`: one table of commands, their operands and their options.
+#include "cli/arguments.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "cli/terminal_text.h"
+#include "container/layout.h"
+
+namespace cli {
+namespace {
+
+enum Option : unsigned { kJson = 1u << 0, kRewrite = 1u << 1, kYes = 1u << 2 };
+
+struct OptionName {
+  Option option;
+  std::string_view word;
+};
+constexpr std::array<OptionName, 3> kOptions = {{
+    {kJson, "--json"},
+    {kRewrite, "--rewrite"},
+    {kYes, "--yes"},
+}};
+
+struct CommandForm {
+  Command command;
+  const char* name;
+  const char* operands;  // as the synopsis shows them
+  std::size_t minOperands;
+  std::size_t maxOperands;
+  unsigned options;
+};
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+constexpr std::array<CommandForm, 7> kCommands = {{
+    {Command::kList, "list", "CONTAINER", 1, 1, kJson},
+    {Command::kExport, "export", "CONTAINER POSITION OUTPUT", 3, 3, 0},
+    {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes},
+    {Command::kCreate, "create", "CONTAINER POSITION [COUNT]", 2, 3, 0},
+    {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes},
+    {Command::kMove, "move", "CONTAINER FROM TO", 3, 3, 0},
+    {Command::kVerify, "verify", "CONTAINER", 1, 1, 0},
+}};
+
+const CommandForm& FormOf(Command command) {
+  for (const CommandForm& form : kCommands) {
+    if (form.command == command) return form;
+  }
+  return kCommands.front();
+}
+
+bool IsHelp(std::string_view word) {
+  return word == "--help" || word == "-h";
+}
+
+// "-" and negative numbers are operands; anything else that begins with '-' is an option.
+bool LooksLikeOption(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
+}
+
+// A decimal integer, exactly: an optional '-', digits, nothing before or after, 32 bits.
+std::optional<int> Decimal(const std::string& word) {
+  int value = 0;
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  if (error != std::errc() || stop != end || word.empty()) return std::nullopt;
+  return value;
+}
+
+std::string NotAnInteger(const std::string& word) {
+  return "'" + NativeToUtf8(word) + "' is not a valid integer value.";
+}
+
+Parsed UsageError(std::optional<Command> command, std::string error) {
+  Parsed parsed;
+  parsed.kind = Parsed::Kind::kUsageError;
+  parsed.command = command;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+// A position operand, with the texts of the window's position prompt when it is refused.
+std::optional<int> Position(const std::string& word, std::string& error) {
+  const std::optional<int> number = Decimal(word);
+  if (!number) {
+    error = NotAnInteger(word);
+  } else if (*number < 0 || *number > vrx::kLastPosition) {
+    error = "Chyba: Povolený rozsah je 0 - 4953";
+  } else {
+    return number;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Count(const std::string& word, std::string& error) {
+  const std::optional<int> number = Decimal(word);
+  if (!number) {
+    error = NotAnInteger(word);
+  } else if (*number < 1 || *number > vrx::kMaxDisks) {
+    error = "COUNT must be a number from 1 to " + std::to_string(vrx::kMaxDisks) + ".";
+  } else {
+    return number;
+  }
+  return std::nullopt;
+}
+
+// Puts the operands in their places; returns false with `error` set when one is refused.
+bool TakeOperands(const std::vector<std::string>& operands, Arguments& arguments,
+                  std::string& error) {
+  arguments.container = operands[0];
+  std::optional<int> number;
+  switch (arguments.command) {
+    case Command::kList:
+    case Command::kVerify:
+      return true;
+    case Command::kExport:
+      arguments.output = operands[2];
+      break;
+    case Command::kImport:
+      arguments.files.assign(operands.begin() + 2, operands.end());
+      break;
+    case Command::kCreate:
+      if (operands.size() > 2) {
+        if (!(number = Count(operands[2], error))) return false;
+        arguments.count = *number;
+      }
+      break;
+    case Command::kDelete:
+      break;
+    case Command::kMove:
+      if (!(number = Position(operands[2], error))) return false;
+      arguments.target = *number;
+      break;
+  }
+  if (!(number = Position(operands[1], error))) return false;
+  arguments.position = *number;
+  return true;
+}
+
+Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words) {
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (IsHelp(word)) {
+      Parsed parsed;
+      parsed.kind = Parsed::Kind::kHelp;
+      parsed.command = form.command;
+      return parsed;
+    }
+  }
+
+  Parsed parsed;
+  parsed.command = form.command;
+  parsed.arguments.command = form.command;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (const std::string& word : words) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !LooksLikeOption(word)) {
+      operands.push_back(word);
+      continue;
+    }
+    unsigned option = 0;
+    for (const OptionName& known : kOptions) {
+      if (word == known.word) option = known.option;
+    }
+    if ((option & form.options) == 0) {
+      return UsageError(form.command, "'" + NativeToUtf8(word) + "' is not an option of 'vrx " +
+                                          form.name + "'.");
+    }
+    parsed.arguments.json |= option == kJson;
+    parsed.arguments.rewrite |= option == kRewrite;
+    parsed.arguments.yes |= option == kYes;
+  }
+
+  if (operands.size() < form.minOperands) {
+    return UsageError(form.command,
+                      "'vrx " + std::string(form.name) + "' needs " + form.operands + ".");
+  }
+  if (operands.size() > form.maxOperands) {
+    return UsageError(form.command, "too many operands for 'vrx " + std::string(form.name) +
+                                        "': '" + NativeToUtf8(operands[form.maxOperands]) + "'.");
+  }
+  if (!TakeOperands(operands, parsed.arguments, parsed.error)) {
+    return UsageError(form.command, parsed.error);
+  }
+  parsed.kind = Parsed::Kind::kRun;
+  return parsed;
+}
+
+}  // namespace
+
+Parsed ParseArguments(std::span<const std::string> words) {
+  if (words.empty()) return UsageError(std::nullopt, "no command given.");
+  if (IsHelp(words[0])) {
+    Parsed parsed;
+    parsed.kind = Parsed::Kind::kHelp;
+    return parsed;
+  }
+  for (const CommandForm& form : kCommands) {
+    if (words[0] == form.name) return ParseCommand(form, words.subspan(1));
+  }
+  return UsageError(std::nullopt, "unknown command '" + NativeToUtf8(words[0]) + "'.");
+}
+
+const char* CommandName(Command command) {
+  return FormOf(command).name;
+}
+
+std::string Synopsis(Command command) {
+  const CommandForm& form = FormOf(command);
+  std::string line = std::string("vrx ") + form.name + " " + form.operands;
+  for (const OptionName& option : kOptions) {
+    if ((form.options & option.option) != 0) line.append(" [").append(option.word).append("]");
+  }
+  return line;
+}
+
+std::string AllSynopses() {
+  std::string text;
+  for (const CommandForm& form : kCommands) text += "  " + Synopsis(form.command) + "\n";
+  return text;
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+// The command line of `vrx`: which command, on which container, with which operands and options.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { kList, kExport, kImport, kCreate, kDelete, kMove, kVerify };
+
+// What one command is to do. Paths stay the bytes the shell gave (the file system's encoding).
+struct Arguments {
+  Command command = Command::kList;
+  std::string container;
+  int position = 0;                // POSITION, or FROM of move
+  int target = 0;                  // TO of move
+  int count = 1;                   // COUNT of create
+  std::string output;              // OUTPUT of export
+  std::vector<std::string> files;  // FILE... of import
+  bool json = false;
+  bool rewrite = false;
+  bool yes = false;
+};
+
+// The outcome of reading the command line.
+struct Parsed {
+  enum class Kind {
+    kRun,         // `arguments` holds a complete command
+    kHelp,        // --help: overall, or about `command`
+    kUsageError,  // `error` says what is wrong; `command` when it was recognised
+  };
+  Kind kind = Kind::kUsageError;
+  std::optional<Command> command;
+  Arguments arguments;
+  std::string error;  // UTF-8
+};
+
+// Reads the words after the program's name. Options may stand anywhere after the command;
+// "--" ends them. Positions are decimal numbers from 0 to kLastPosition.
+Parsed ParseArguments(std::span<const std::string> words);
+
+// The command's name as typed, and its synopsis line ("vrx list CONTAINER [--json]").
+const char* CommandName(Command command);
+std::string Synopsis(Command command);
+// Every command's synopsis, one a line.
+std::string AllSynopses();
+
+}  // namespace cli

@@ -1,0 +1,182 @@
+// The commands that change a container: import, create, delete and move. Each change is one
+// rewrite of the core, under a progress bar and a Ctrl+C that cancels it cleanly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/confirmation.h"
+#include "cli/listing.h"
+#include "cli/messages.h"
+#include "cli/progress.h"
+#include "container/batch_import.h"
+#include "container/rewrite.h"
+#include "diskimage/image_reader.h"
+
+namespace cli {
+namespace {
+
+// The list a command decides on; false after saying why the container cannot be listed whole.
+bool ListWhole(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
+  listing = ListContainer(arguments.container, buffer);
+  if (listing.scan.opened && !listing.scan.listing) return true;
+  PrintFailure(listing.scan.listing, arguments.container);
+  return false;
+}
+
+// After a cancel: 128 + the signal, as shells count (130 for Ctrl+C).
+int Cancelled() {
+  PrintError("cancelled: the rewrite under way was undone and its copy removed.");
+  return kSignalBase + InterruptCatcher::Signal();
+}
+
+// A signal during the last steps of a rewrite (making the copy durable, the rename) cancels
+// nothing: the change is whole, and that is worth saying.
+void SayIfTooLate(const vrx::Failure& failure) {
+  if (!failure && InterruptCatcher::Interrupted()) {
+    PrintError("the signal came too late to cancel: the change is complete.");
+  }
+}
+
+// The exit status of a command that ends with one rewrite, after saying what went wrong.
+int Finish(const vrx::Failure& failure, const Arguments& arguments) {
+  if (failure.kind == vrx::FailureKind::kCancelled) return Cancelled();
+  PrintFailure(failure, arguments.container);
+  SayIfTooLate(failure);
+  return failure ? kFailure : kSuccess;
+}
+
+vrx::Failure Rewrite(const Arguments& arguments, vrx::BufferSpan buffer, vrx::RewriteMode mode,
+                     int position, int count) {
+  ProgressBar bar;
+  return vrx::RewriteContainer(arguments.container, buffer, mode, position, count, bar.Callback());
+}
+
+// A file that this command created, known by its identity so that only it is ever removed.
+struct CreatedFile {
+  dev_t device;
+  ino_t inode;
+};
+
+// Creates an empty container where none is, exclusively (never truncating one that appeared
+// meanwhile). Nothing when a file is there already, or none can be made: the rewrite then
+// works on, or reports, what is there.
+std::optional<CreatedFile> CreateEmptyContainer(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!known) return std::nullopt;
+  return CreatedFile{st.st_dev, st.st_ino};
+}
+
+// Removes the container that CreateEmptyContainer made, while it is still that empty file.
+void RemoveCreatedContainer(const std::string& path, const CreatedFile& created) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
+      st.st_ino == created.inode && st.st_size == 0) {
+    ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+int ImportCommand(const Arguments& arguments) {
+  WorkingBuffer buffer;
+  Listing listing;
+  if (!ListWhole(arguments, buffer.Span(), listing)) return kFailure;
+  const int count = static_cast<int>(arguments.files.size());
+  const vrx::RewriteMode mode = arguments.rewrite ? vrx::rmReplace : vrx::rmInsert;
+  // Writing over asks when any position it writes holds a recognised disk.
+  if (arguments.rewrite && listing.AnyRecognised(arguments.position, count)) {
+    const std::string question = count == 1 ? SingleLossQuestion(arguments.position)
+                                            : BatchLossQuestion(count, arguments.position);
+    if (!ConfirmDataLoss(question, arguments.yes)) return kFailure;
+  }
+
+  InterruptCatcher interrupts;
+  bool cancelled = false;
+  vrx::BatchSteps steps;
+  steps.load = [&buffer](const std::string& file) {
+    switch (diskimage::LoadImage(file, buffer.Span())) {
+      case diskimage::LoadStatus::kLoaded:
+        return true;
+      case diskimage::LoadStatus::kCannotOpen:
+        return false;
+      case diskimage::LoadStatus::kReadFailed:
+        PrintFailure({vrx::FailureKind::kReadImage}, file);
+        return false;
+    }
+    return false;
+  };
+  steps.write = [&](int position) {
+    const vrx::Failure failure = Rewrite(arguments, buffer.Span(), mode, position, 0);
+    if (failure.kind == vrx::FailureKind::kCancelled) {
+      cancelled = true;
+    } else {
+      PrintFailure(failure, arguments.container);
+      SayIfTooLate(failure);
+    }
+    return !failure;
+  };
+  const vrx::BatchOutcome outcome =
+      vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
+
+  PrintImportReport(outcome.unread, outcome.notImported);
+  if (cancelled) return Cancelled();
+  return outcome.unread.empty() && outcome.notImported.empty() ? kSuccess : kFailure;
+}
+
+int CreateCommand(const Arguments& arguments) {
+  // A new user starts a container from nothing: the blank disks go into an empty file.
+  const std::optional<CreatedFile> created = CreateEmptyContainer(arguments.container);
+  WorkingBuffer buffer;
+  InterruptCatcher interrupts;
+  const vrx::Failure failure =
+      Rewrite(arguments, buffer.Span(), vrx::rmInsertBlank, arguments.position, arguments.count);
+  if (failure && created) RemoveCreatedContainer(arguments.container, *created);
+  return Finish(failure, arguments);
+}
+
+int DeleteCommand(const Arguments& arguments) {
+  WorkingBuffer buffer;
+  Listing listing;
+  if (!ListWhole(arguments, buffer.Span(), listing)) return kFailure;
+  if (!listing.HasLine(arguments.position)) {
+    PrintError("position " + std::to_string(arguments.position) +
+               " holds no virtual disk (the last is " + std::to_string(listing.lines.size() - 1) +
+               "): nothing was deleted.");
+    return kFailure;
+  }
+  if (listing.AnyRecognised(arguments.position, 1) &&
+      !ConfirmDataLoss(SingleLossQuestion(arguments.position), arguments.yes)) {
+    return kFailure;
+  }
+  InterruptCatcher interrupts;
+  return Finish(Rewrite(arguments, buffer.Span(), vrx::rmDelete, arguments.position, 0), arguments);
+}
+
+int MoveCommand(const Arguments& arguments) {
+  if (arguments.position == arguments.target) {
+    // Nothing moves; only a container that cannot be opened is worth a word.
+    WorkingBuffer buffer;
+    const Listing listing = ListContainer(arguments.container, buffer.Span());
+    if (listing.scan.opened) return kSuccess;
+    PrintFailure(listing.scan.listing, arguments.container);
+    return kFailure;
+  }
+  InterruptCatcher interrupts;
+  vrx::Failure failure;
+  {
+    ProgressBar bar;
+    failure =
+        vrx::MoveDisk(arguments.container, arguments.position, arguments.target, bar.Callback());
+  }
+  return Finish(failure, arguments);
+}
+
+}  // namespace cli

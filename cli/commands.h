@@ -1,0 +1,28 @@
+// The commands of `vrx`, each the window's command of the same name on the same core, and the
+// exit status they end with.
+#pragma once
+
+#include "cli/arguments.h"
+
+namespace cli {
+
+// A rewrite cancelled by a signal ends with 128 + the signal, as shells count: 130 for Ctrl+C.
+enum ExitStatus : int {
+  kSuccess = 0,
+  kFailure = 1,     // the operation failed, was refused or was not confirmed
+  kWrongUsage = 2,  // the command line is wrong; nothing was touched
+  kSignalBase = 128,
+};
+
+// Reading commands (inspect_commands.cpp).
+int ListCommand(const Arguments& arguments);
+int ExportCommand(const Arguments& arguments);
+int VerifyCommand(const Arguments& arguments);
+
+// Changing commands (change_commands.cpp): each change is one rewrite of the core.
+int ImportCommand(const Arguments& arguments);
+int CreateCommand(const Arguments& arguments);
+int DeleteCommand(const Arguments& arguments);
+int MoveCommand(const Arguments& arguments);
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+// The commands that read a container: list, export and verify.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_listing.h"
+#include "cli/listing.h"
+#include "cli/messages.h"
+#include "cli/terminal_text.h"
+
+namespace cli {
+namespace {
+
+void PrintOut(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int ListCommand(const Arguments& arguments) {
+  WorkingBuffer buffer;
+  const Listing listing = ListContainer(arguments.container, buffer.Span());
+  if (!listing.scan.opened) {
+    PrintFailure(listing.scan.listing, arguments.container);
+    return kFailure;
+  }
+  if (arguments.json) {
+    PrintOut(ListingJson(listing.lines));
+  } else {
+    for (const ListedDisk& listed : listing.lines) PrintOut(Cp1250ToTerminal(listed.line) + "\n");
+  }
+  // A read that failed on the way: the lines before it stand, as in the window.
+  PrintFailure(listing.scan.listing, arguments.container);
+  return listing.scan.listing ? kFailure : kSuccess;
+}
+
+int ExportCommand(const Arguments& arguments) {
+  WorkingBuffer buffer;
+  vrx::ScanRequest request;
+  request.exportPosition = arguments.position;
+  request.exportPath = arguments.output;
+  const Listing listing = ListContainer(arguments.container, buffer.Span(), request);
+  const vrx::ScanResult& scan = listing.scan;
+  if (scan.listing) {
+    PrintFailure(scan.listing, arguments.container);
+  } else if (!scan.copied) {
+    // No list line there, or the line of a container shorter than one probe: the window
+    // exports nothing either.
+    PrintError("position " + std::to_string(arguments.position) +
+               " holds no virtual disk: nothing was exported.");
+  }
+  PrintFailure(scan.exported, arguments.output);
+  return scan.listing || !scan.copied || scan.exported ? kFailure : kSuccess;
+}
+
+int VerifyCommand(const Arguments& arguments) {
+  WorkingBuffer buffer;
+  const Listing listing = ListContainer(arguments.container, buffer.Span());
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::file_size(arguments.container, error);
+  if (!listing.scan.opened || error) {
+    PrintFailure({vrx::FailureKind::kOpenContainer}, arguments.container);
+    return kFailure;
+  }
+  const std::uint64_t whole = length / vrx::kSlotSize;
+  const std::uint64_t partial = length % vrx::kSlotSize;
+
+  std::printf("length:        %ju bytes\n", length);
+  std::printf("whole disks:   %ju\n", static_cast<std::uintmax_t>(whole));
+  if (partial == 0) {
+    std::printf("partial disk:  none\n");
+  } else {
+    std::printf("partial disk:  %ju of %ju bytes at position %ju\n",
+                static_cast<std::uintmax_t>(partial), static_cast<std::uintmax_t>(vrx::kSlotSize),
+                static_cast<std::uintmax_t>(whole));
+  }
+  // The scan identifies every virtual disk whose first bytes are there, a partial one too.
+  for (int position = 0; position < listing.scan.diskCount; ++position) {
+    const ListedDisk& listed = listing.lines[static_cast<std::size_t>(position)];
+    std::printf("%6d  %s%s\n", position, KindName(listed.disk.kind),
+                static_cast<std::uint64_t>(position) == whole ? " (partial)" : "");
+  }
+  std::fflush(stdout);
+
+  const bool tooLong = length > vrx::kMaxContainerSize;
+  if (partial != 0) {
+    PrintError("the length is not a whole number of virtual disks of " +
+               std::to_string(vrx::kSlotSize) + " bytes.");
+  }
+  if (tooLong) {
+    PrintError("more than " + std::to_string(vrx::kMaxDisks) +
+               " virtual disks: longer than the largest container (" +
+               std::to_string(vrx::kMaxContainerSize) + " bytes).");
+  }
+  PrintFailure(listing.scan.listing, arguments.container);
+  return partial != 0 || tooLong || listing.scan.listing ? kFailure : kSuccess;
+}
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+// What `vrx` says on standard error, in the terminal's encoding.
+#include "cli/messages.h"
+
+#include <cstdio>
+
+#include "cli/terminal_text.h"
+
+namespace cli {
+namespace {
+
+void PrintLine(const std::string& terminalText) {
+  std::fflush(stdout);  // what was printed before comes first
+  std::fputs("vrx: ", stderr);
+  std::fputs(terminalText.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The caption and the text of a message box, on one line (the text may go on below).
+void PrintMessage(const vrx::MessageText& message) {
+  if (message.text.empty()) return;
+  PrintLine(Cp1250ToTerminal(message.caption + ": " + message.text));
+}
+
+std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  out.reserve(paths.size());
+  for (const std::string& path : paths) out.push_back(PathForMessage(path));
+  return out;
+}
+
+}  // namespace
+
+void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
+  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath)));
+}
+
+void PrintImportReport(const std::vector<std::string>& unread,
+                       const std::vector<std::string>& notImported) {
+  PrintMessage(vrx::ImportReportMessage(ForMessage(unread), ForMessage(notImported)));
+}
+
+void PrintError(std::string_view utf8) {
+  PrintLine(ToTerminal(utf8));
+}
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+// What `vrx` says on standard error: the core's failures in the window's Czech texts, and its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "container/failure.h"
+
+namespace cli {
+
+// The window's message for `failure` about the file `nativePath` (as the shell gave it), as
+// "vrx: caption: text". Nothing for a failure without a message (none, cancelled).
+void PrintFailure(const vrx::Failure& failure, std::string_view nativePath);
+
+// The window's report after an import: the files that could not be read, and those a stopped
+// batch did not import. Nothing when both lists are empty.
+void PrintImportReport(const std::vector<std::string>& unread,
+                       const std::vector<std::string>& notImported);
+
+// A message of the command line's own (UTF-8), as "vrx: text".
+void PrintError(std::string_view utf8);
+
+}  // namespace cli

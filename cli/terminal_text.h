@@ -1,0 +1,25 @@
+// Text between the program's Windows-1250 strings, UTF-8, and the terminal's own encoding (the
+// locale's character set, after setlocale(LC_ALL, "")).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// UTF-8 text in the terminal's encoding. Characters the encoding lacks are transliterated
+// where the system can ("č" -> "c"), else shown as '?'.
+std::string ToTerminal(std::string_view utf8);
+
+// The program's Windows-1250 text (list lines, the core's messages) in the terminal's encoding.
+std::string Cp1250ToTerminal(std::string_view cp1250);
+
+// Bytes in the terminal's encoding (command-line words, file names) as UTF-8; bytes that are
+// not text in that encoding become '?'.
+std::string NativeToUtf8(std::string_view native);
+
+// A file name as the shell gave it, as Windows-1250 for the core's messages: characters the
+// code page lacks become '?'. Never used to open a file.
+std::string PathForMessage(std::string_view native);
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// The help texts of `vrx`.
+#include "cli/usage.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kExitStatus =
+    "Exit status: 0 success; 1 the operation failed, was refused or was not confirmed;\n"
+    "2 wrong usage; 130 a rewrite cancelled with Ctrl+C (128 + the signal for SIGTERM or\n"
+    "SIGHUP), the container as it was.\n";
+
+const char* Details(Command command) {
+  switch (command) {
+    case Command::kList:
+      return "Lists the virtual disks of CONTAINER, one line each, as the window lists them:\n"
+             "position, name, label, geometry, flag and kind. A container shorter than one\n"
+             "disk still shows position 0.\n"
+             "\n"
+             "  --json  an array of objects {position, kind (\"sdos\", \"fat12\" or \"unknown\"),\n"
+             "          name, label, geometry, flag, imageSize}; texts in UTF-8, blanks kept\n";
+    case Command::kExport:
+      return "Writes the disk image of the virtual disk at POSITION to the file OUTPUT, which is\n"
+             "replaced if it exists. The image is as long as the disk's kind gives it (the\n"
+             "imageSize of 'vrx list --json'); the container itself is never the OUTPUT.\n";
+    case Command::kImport:
+      return "Puts the image files FILE... into CONTAINER: the first at POSITION, the next at\n"
+             "POSITION+1, and so on. Each image fills one disk area (the first 866304 bytes of\n"
+             "the file, 0xE5 behind a shorter one) under a freshly stamped slot header.\n"
+             "Without --rewrite each image is inserted, and the disks from its position on\n"
+             "move up by one; a position past the last disk appends. A file that cannot be\n"
+             "read is skipped, and keeps its position. The batch stops after position 4953 or\n"
+             "when a rewrite fails; the files left are named.\n"
+             "\n"
+             "  --rewrite  write over the disks at POSITION, POSITION+1, ... instead\n"
+             "  --yes      write over recognised (SDOS or FAT12) disks without asking; without\n"
+             "             it vrx asks on a terminal and refuses when no one can answer\n";
+    case Command::kCreate:
+      return "Inserts COUNT (default 1, at most 4954) empty virtual disks at POSITION; the disks\n"
+             "from POSITION on move up. A position past the last disk appends. When CONTAINER\n"
+             "does not exist, it is made, holding just the new disks.\n";
+    case Command::kDelete:
+      return "Removes the virtual disk at POSITION; the disks behind it move down by one.\n"
+             "\n"
+             "  --yes  delete a recognised (SDOS or FAT12) disk without asking; without it vrx\n"
+             "         asks on a terminal and refuses when no one can answer\n";
+    case Command::kMove:
+      return "Moves the virtual disk at FROM so that it stands at TO afterwards; the disks in\n"
+             "between move by one to make room. TO past the last disk moves it to the end.\n"
+             "FROM must be a whole virtual disk of the container.\n";
+    case Command::kVerify:
+      return "Checks CONTAINER: its length, the number of whole virtual disks, a partial last\n"
+             "disk, and each disk's kind (sdos, fat12 or unknown). Exits with 1 when the length\n"
+             "is not a whole number of disks, or exceeds 4954 disks.\n";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string OverallHelp() {
+  return "Usage: vrx COMMAND CONTAINER [OPERANDS] [OPTIONS]\n"
+         "\n"
+         "Maintains a VRX container: up to 4954 virtual floppy disks of 866816 bytes each,\n"
+         "at positions 0 to 4953. Every change writes a complete copy (CONTAINER.new), makes\n"
+         "it durable and renames it over CONTAINER, so the container is never half changed.\n"
+         "\n"
+         "Commands:\n" +
+         AllSynopses() +
+         "\n"
+         "'vrx COMMAND --help' explains one command. Long rewrites show their progress when\n"
+         "standard error is a terminal; Ctrl+C cancels them cleanly. Errors are reported\n"
+         "with the Czech texts of the Vrek Tools window.\n"
+         "\n" +
+         kExitStatus;
+}
+
+std::string CommandHelp(Command command) {
+  return "Usage: " + Synopsis(command) + "\n\n" + Details(command) +
+         "\nPOSITION, FROM and TO are 0 to 4953.\n" + kExitStatus;
+}
+
+std::string ShortUsage(std::optional<Command> command) {
+  if (command) {
+    return "Usage: " + Synopsis(*command) + "\nTry 'vrx " + CommandName(*command) +
+           " --help' for more.\n";
+  }
+  return "Usage:\n" + AllSynopses() + "Try 'vrx --help' for more.\n";
+}
+
+}  // namespace cli

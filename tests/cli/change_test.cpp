@@ -1,0 +1,235 @@
+// The commands that write, through the real binary: the container's bytes afterwards, built
+// from the disks it held and the image files, and what vrx said.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "container/layout.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/disk_builders.h"
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::PrintTo;
+using testing_support::Append;
+using testing_support::ReadBytes;
+using testing_support::Repeated;
+using testing_support::Slice;
+using testing_support::WriteBytes;
+
+// One command on the container "ABCD", with standard input from /dev/null (no terminal).
+struct ChangeCase {
+  const char* name;
+  std::vector<std::string> words;
+  const char* disks;  // the container afterwards, by letter
+  int status;
+  const char* message;  // part of standard error ("<dir>/" the folder); "" for a silent success
+};
+
+const ChangeCase kChangeCases[] = {
+    // create
+    {"CreateAtTheEnd", {"create", "@", "4"}, "ABCD_", 0, ""},
+    {"CreateBeyondTheEnd", {"create", "@", "9"}, "ABCD_", 0, ""},
+    {"CreateAtZero", {"create", "@", "0"}, "_ABCD", 0, ""},
+    {"CreateThreeInTheMiddle", {"create", "@", "2", "3"}, "AB___CD", 0, ""},
+    // delete
+    {"DeleteUnknownUnasked", {"delete", "@", "1"}, "ACD", 0, ""},
+    {"DeleteRecognisedWithYes", {"delete", "@", "0", "--yes"}, "BCD", 0, ""},
+    {"DeleteRecognisedRefused",
+     {"delete", "@", "3"},
+     "ABCD",
+     1,
+     "vrx: Ztráta dat! Tato volba způsobí odstranění virtuální diskety 3. Opravdu chcete tuto "
+     "operaci provést?\n"},
+    {"DeleteAtTheLineCount", {"delete", "@", "4", "--yes"}, "ABCD", 1, "position 4"},
+    // move
+    {"Move0To2", {"move", "@", "0", "2"}, "BCAD", 0, ""},
+    {"Move3To0", {"move", "@", "3", "0"}, "DABC", 0, ""},
+    {"Move0To3", {"move", "@", "0", "3"}, "BCDA", 0, ""},
+    {"Move0To9", {"move", "@", "0", "9"}, "BCDA", 0, ""},
+    {"MoveToItsOwnPosition", {"move", "@", "2", "2"}, "ABCD", 0, ""},
+    {"MoveFromBeyondTheEnd",
+     {"move", "@", "4", "0"},
+     "ABCD",
+     1,
+     "vrx: Chyba přesunu: Virtuální disketa 4 není v kontejneru celá, a proto ji nelze "
+     "přesunout."},
+    // import
+    {"ImportInserts", {"import", "@", "2", "x.d80"}, "ABXCD", 0, ""},
+    {"ImportRewritesWithYes", {"import", "@", "2", "x.d80", "--rewrite", "--yes"}, "ABXD", 0, ""},
+    {"ImportRewritesUnknownUnasked", {"import", "@", "1", "x.d80", "--rewrite"}, "AXCD", 0, ""},
+    {"ImportRewriteRefusedForADiskBehindTheFirst",
+     {"import", "@", "1", "x.d80", "y.d80", "--rewrite"},
+     "ABCD",
+     1,
+     "vrx: Ztráta dat! Tato volba způsobí odstranění virtuálních disket (počet: 2) od čísla 1. "
+     "Opravdu chcete tuto operaci provést?\n"},
+    {"ImportBatchInserts", {"import", "@", "1", "x.d80", "y.d80", "z.d80"}, "AXYZBCD", 0, ""},
+    {"ImportBatchRewrites",
+     {"import", "@", "1", "--rewrite", "x.d80", "y.d80", "z.d80", "--yes"},
+     "AXYZ",
+     0,
+     ""},
+    {"ImportSkipsAnUnreadableFileKeepingItsPosition",
+     {"import", "@", "1", "x.d80", "gone.d80", "z.d80"},
+     "AXBZCD",
+     1,
+     "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n<dir>/gone.d80\n"},
+    {"ImportBeyondTheEndAppends", {"import", "@", "9", "x.d80", "y.d80"}, "ABCDXY", 0, ""},
+    {"ImportStopsAfterTheLastPosition",
+     {"import", "@", "4953", "x.d80", "y.d80", "z.d80"},
+     "ABCDX",
+     1,
+     "vrx: Chyba načítání D80: Tyto soubory nebyly importovány:\n<dir>/y.d80\n<dir>/z.d80\n"},
+};
+
+class Change : public VrxTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(Change, ContainerAndMessages) {
+  const ChangeCase& row = GetParam();
+  const Outcome outcome = Run(row.words);
+
+  EXPECT_EQ(outcome.status, row.status);
+  EXPECT_TRUE(SameBytes(Container(), Disks(row.disks)));
+  if (*row.message == '\0') {
+    EXPECT_EQ(outcome.err, "");
+  } else {
+    EXPECT_NE(outcome.err.find(WithFolder(row.message)), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Change, ::testing::ValuesIn(kChangeCases), RowName());
+
+// Refused for want of a terminal: the message says how to go on.
+TEST_F(VrxTest, RefusalWithoutTerminalNamesTheYesOption) {
+  const Outcome outcome = Run({"import", "@", "0", "x.d80", "--rewrite"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("not a terminal"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("--yes"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+}
+
+// A partial last disk is completed with "@" before anything is appended behind it.
+TEST_F(VrxTest, CreateBehindAPartialLastDisk) {
+  Bytes partial = Disks("ABC");
+  Append(partial, Slice(Disk('D'), 0, 1'000));
+  WriteBytes(container_, partial);
+
+  const Outcome outcome = Run({"create", "@", "7"});
+
+  Bytes expected = partial;
+  Append(expected, Repeated(vrx::kSlotSize - 1'000, '@'));
+  Append(expected, Disk('_'));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(SameBytes(Container(), expected));
+}
+
+TEST_F(VrxTest, CreateStartsANewContainer) {
+  const fs::path fresh = dir_ / "new.vrx";
+  const Outcome outcome = RunVrx({"create", fresh.string(), "3", "2"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(SameBytes(ReadBytes(fresh), Disks("__")));
+}
+
+TEST_F(VrxTest, CreateThatFailsLeavesNoNewContainer) {
+  const fs::path fresh = dir_ / "new.vrx";
+  fs::create_symlink("/dev/full", dir_ / "new.vrx.new");
+
+  const Outcome outcome = RunVrx({"create", fresh.string(), "0"});
+
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("vrx: Chyba ukládání VRX: Soubor " + fresh.string() +
+                             ".new se nepodařilo zapsat. \n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+}
+
+TEST_F(VrxTest, CreateInAMissingFolderSaysSoAndMakesNothing) {
+  const fs::path nowhere = dir_ / "no such folder" / "new.vrx";
+  const Outcome outcome = RunVrx({"create", nowhere.string(), "0"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "vrx: Chyba načítání VRX: Soubor " + nowhere.string() + " se nepodařilo otevřít. \n");
+  EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+// Export writes the disk area of one virtual disk, as long as its kind says.
+struct ExportCase {
+  const char* name;
+  const char* position;
+  char disk;
+  std::size_t imageSize;
+};
+const ExportCase kExportCases[] = {
+    {"Sdos80x9", "0", 'A', 80 * 9 * 1'024},
+    {"UnknownWholeDiskArea", "1", 'B', vrx::kDataSize},
+    {"Fat12", "2", 'C', 737'280},
+    {"SdosSingleSided40x9", "3", 'D', 40 * 9 * 1'024},
+};
+
+class Export : public VrxTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(Export, WritesTheImage) {
+  const ExportCase& row = GetParam();
+  const fs::path output = dir_ / "out.d80";
+  const Outcome outcome = Run({"export", "@", row.position, output.string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(SameBytes(ReadBytes(output), Slice(Disk(row.disk), vrx::kHeaderSize, row.imageSize)));
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Export, ::testing::ValuesIn(kExportCases), RowName());
+
+// Nothing to export: past the list, or the one line of a container shorter than a probe.
+TEST_F(VrxTest, ExportWithoutAVirtualDiskWritesNothing) {
+  const fs::path output = dir_ / "out.d80";
+  for (const auto& [container, position] :
+       {std::pair{Disks("ABCD"), "4"}, std::pair{Slice(Disk('A'), 0, 1'000), "0"}}) {
+    WriteBytes(container_, container);
+    const Outcome outcome = Run({"export", "@", position, output.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("nothing was exported"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(VrxTest, ExportToAFolderThatCannotHoldItSays) {
+  const fs::path output = dir_ / "no such folder" / "out.d80";
+  const Outcome outcome = Run({"export", "@", "0", output.string()});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "vrx: Chyba ukládání D80: Soubor " + output.string() + " se nepodařilo otevřít. \n");
+}
+
+// The one file an export must never truncate.
+TEST_F(VrxTest, ExportOntoTheContainerItselfIsRefused) {
+  const Outcome outcome = Run({"export", "@", "0", "@"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("Soubor " + container_.string() + " se nepodařilo otevřít."),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+}
+
+// Import, then export, gives back the image's bytes.
+TEST_F(VrxTest, ImportThenExportRoundTrips) {
+  const Bytes fat12 = testing_support::MakeFat12Image("ROUNDTRIP");
+  WriteBytes(dir_ / "fat.img", fat12);
+  for (const auto& [file, image] :
+       {std::pair{InFolder("x.d80"), ImageOf('X')}, std::pair{InFolder("fat.img"), fat12}}) {
+    const fs::path output = dir_ / "back.img";
+    ASSERT_EQ(Run({"import", "@", "1", file}).status, 0);
+    const Outcome outcome = Run({"export", "@", "1", output.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(SameBytes(ReadBytes(output), image));
+  }
+}
+
+}  // namespace
+}  // namespace cli_test

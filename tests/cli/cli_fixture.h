@@ -1,0 +1,68 @@
+// What the tests of `vrx` share: a folder with a container of four known virtual disks and
+// three image files, the disks named by letters, and the real binary run on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/cli/vrx_runner.h"
+#include "tests/support/test_files.h"
+
+namespace cli_test {
+
+using testing_support::Bytes;
+
+// The virtual disks of the tests, by letter:
+//   A  SDOS "ALPHA", 80x09 double-sided, header label "Žluťoučký kůň" (Windows-1250), flag '1'
+//   B  no known boot sector (unknown), header label "not a disk", flag '2'
+//   C  FAT12 "DOSDISK", header label `say "hi" \ bye`, flag '3'
+//   D  SDOS "DELTA", 40x09 single-sided, header label "Delta", flag '4'
+//   X, Y, Z  the images x.d80, y.d80, z.d80 as an import stamps them into a slot
+//   _  a blank virtual disk
+Bytes Disk(char letter);
+// The disks of `letters`, one behind another.
+Bytes Disks(std::string_view letters);
+// The disk image of X, Y or Z, as the file holds it.
+Bytes ImageOf(char letter);
+
+class VrxTest : public ::testing::Test {
+ protected:
+  VrxTest();
+
+  // Runs vrx; in `words`, "@" stands for the container and a name ending in ".d80" for that
+  // file of the folder.
+  Outcome Run(const std::vector<std::string>& words) const;
+  std::string InFolder(const std::string& name) const { return (dir_ / name).string(); }
+  // `text` with "<dir>/" replaced by the folder's path.
+  std::string WithFolder(std::string text) const;
+  Bytes Container() const { return testing_support::ReadBytes(container_); }
+
+  testing_support::TempDir dir_;
+  std::filesystem::path container_;  // holds the disks "ABCD" at first
+  std::filesystem::path copy_;       // the container's ".new" path
+};
+
+// Equal bytes; else where they first differ, instead of megabytes of output.
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
+
+// Names the rows of a parameterised table by their `name` field, in the test's name and report.
+struct RowName {
+  template <class Row>
+  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    return row.param.name;
+  }
+};
+template <class Row>
+requires requires(const Row& row) {
+  row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+
+}  // namespace cli_test
