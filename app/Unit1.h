@@ -112,7 +112,6 @@ class TForm1 : public vcl::TForm {
   // the container again unless it was refused before a copy was begun.
   bool RunRewrite(const vcl::AnsiString& path,
                   const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
-  bool HoldsRecognisedDisk(int position);
 
   // Set by LoadImage when it has shown its own box for the file, so that a single import does
   // not name the same file twice.

@@ -6,16 +6,6 @@
 
 using namespace vcl;
 
-namespace {
-
-std::vector<AnsiString> Lines(const TStrings* list) {
-  std::vector<AnsiString> lines;
-  for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Strings(i));
-  return lines;
-}
-
-}  // namespace
-
 void TForm1::Imoprtrewrite1Click(TObject* /*Sender*/) {
   Imoprtrewrite1->SetChecked(!Imoprtrewrite1->Checked());
 }
@@ -88,7 +78,7 @@ void TForm1::ImportDroppedFiles() {
       ListBox1->SetItemIndex(position);
       Application->ProcessMessages();
     };
-    const auto dropList = [this] { return Lines(ListBox3->Items); };
+    const auto dropList = [this] { return ListBox3->Items->Lines(); };
     const vrx::BatchOutcome outcome = vrx::ImportBatch(dropList, n, steps);
     ShowImportReport(outcome.unread, outcome.notImported);
   }

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "cli/terminal_text.h"
+#include "container/failure.h"
 #include "container/layout.h"
+#include "platform/text/cp1250.h"
 
 namespace cli {
 namespace {
@@ -85,7 +87,8 @@ std::optional<int> Position(const std::string& word, std::string& error) {
   if (!number) {
     error = NotAnInteger(word);
   } else if (*number < 0 || *number > vrx::kLastPosition) {
-    error = "Chyba: Povolený rozsah je 0 - 4953";
+    const vrx::MessageText refusal = vrx::PositionRangeMessage();
+    error = text::Cp1250ToUtf8(refusal.caption + ": " + refusal.text);
   } else {
     return number;
   }

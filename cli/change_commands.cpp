@@ -13,6 +13,7 @@
 #include "cli/messages.h"
 #include "cli/progress.h"
 #include "container/batch_import.h"
+#include "container/failure.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
 
@@ -93,8 +94,9 @@ int ImportCommand(const Arguments& arguments) {
   const vrx::RewriteMode mode = arguments.rewrite ? vrx::rmReplace : vrx::rmInsert;
   // Writing over asks when any position it writes holds a recognised disk.
   if (arguments.rewrite && listing.AnyRecognised(arguments.position, count)) {
-    const std::string question = count == 1 ? SingleLossQuestion(arguments.position)
-                                            : BatchLossQuestion(count, arguments.position);
+    const vrx::MessageText question = count == 1
+                                          ? vrx::DataLossQuestion(arguments.position)
+                                          : vrx::BatchDataLossQuestion(count, arguments.position);
     if (!ConfirmDataLoss(question, arguments.yes)) return kFailure;
   }
 
@@ -153,7 +155,7 @@ int DeleteCommand(const Arguments& arguments) {
     return kFailure;
   }
   if (listing.AnyRecognised(arguments.position, 1) &&
-      !ConfirmDataLoss(SingleLossQuestion(arguments.position), arguments.yes)) {
+      !ConfirmDataLoss(vrx::DataLossQuestion(arguments.position), arguments.yes)) {
     return kFailure;
   }
   InterruptCatcher interrupts;

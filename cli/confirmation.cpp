@@ -13,13 +13,6 @@
 namespace cli {
 namespace {
 
-using text::Cp1250;
-
-const std::string& Caption() {
-  static const std::string caption = Cp1250("Ztráta dat!");
-  return caption;
-}
-
 bool IsYes(std::string answer) {
   while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) {
     answer.pop_back();
@@ -30,27 +23,17 @@ bool IsYes(std::string answer) {
 
 }  // namespace
 
-std::string SingleLossQuestion(int position) {
-  return Cp1250("Tato volba způsobí odstranění virtuální diskety ") + std::to_string(position) +
-         Cp1250(". Opravdu chcete tuto operaci provést?");
-}
-
-std::string BatchLossQuestion(int count, int position) {
-  return Cp1250("Tato volba způsobí odstranění virtuálních disket (počet: ") +
-         std::to_string(count) + Cp1250(") od čísla ") + std::to_string(position) +
-         Cp1250(". Opravdu chcete tuto operaci provést?");
-}
-
-bool ConfirmDataLoss(const std::string& question, bool yes) {
+bool ConfirmDataLoss(const vrx::MessageText& question, bool yes) {
   if (yes) return true;
   if (!::isatty(STDIN_FILENO)) {
-    PrintError(text::Cp1250ToUtf8(Caption() + " " + question));
+    PrintError(text::Cp1250ToUtf8(question.caption + " " + question.text));
     PrintError(
         "standard input is not a terminal, so nobody can answer: nothing was changed. "
         "Give --yes to go on without the question.");
     return false;
   }
-  std::fprintf(stderr, "%s [y/N] ", Cp1250ToTerminal(Caption() + " " + question).c_str());
+  std::fprintf(stderr, "%s [y/N] ",
+               Cp1250ToTerminal(question.caption + " " + question.text).c_str());
   std::fflush(stderr);
   std::string answer;
   for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) answer.push_back(static_cast<char>(c));

@@ -1,18 +1,13 @@
 // Asking before a recognised virtual disk is lost: on a terminal, or through --yes in a script.
 #pragma once
 
-#include <string>
+#include "container/failure.h"
 
 namespace cli {
-
-// The window's data-loss questions (Windows-1250): one virtual disk at `position`, or `count`
-// virtual disks from `position` on.
-std::string SingleLossQuestion(int position);
-std::string BatchLossQuestion(int count, int position);
 
 // Whether the command may go on. With `yes` it may, unasked. Otherwise, when standard input is a
 // terminal, the question is put on standard error and only "y" or "yes" lets it go on; when it
 // is not a terminal, the command is refused with a message that names --yes.
-bool ConfirmDataLoss(const std::string& question, bool yes);
+bool ConfirmDataLoss(const vrx::MessageText& question, bool yes);
 
 }  // namespace cli

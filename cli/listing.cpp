@@ -49,13 +49,10 @@ bool Listing::HasLine(int position) const {
 }
 
 bool Listing::AnyRecognised(int first, int count) const {
-  for (int position = first; position < first + count; ++position) {
-    if (HasLine(position) &&
-        diskimage::IsRecognisedLine(lines[static_cast<std::size_t>(position)].line)) {
-      return true;
-    }
-  }
-  return false;
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& entry : lines) texts.push_back(entry.line);
+  return diskimage::LosesRecognisedDisk(texts, first, count);
 }
 
 Listing ListContainer(const std::string& path, vrx::BufferSpan buffer,

@@ -57,6 +57,10 @@ MessageText FailureMessage(const Failure& failure, std::string_view path) {
   return {};
 }
 
+MessageText PositionRangeMessage() {
+  return {"Chyba", text::Cp1250("Povolený rozsah je 0 - 4953")};
+}
+
 MessageText DataLossQuestion(int position) {
   using text::Cp1250;
   return {Cp1250("Ztráta dat!"), Cp1250("Tato volba způsobí odstranění virtuální diskety ") +

@@ -43,6 +43,9 @@ struct MessageText {
 // file or the image file for theirs. kNone and kCancelled have no message (empty texts).
 MessageText FailureMessage(const Failure& failure, std::string_view path);
 
+// The position prompt's refusal of a number outside 0 to kLastPosition.
+MessageText PositionRangeMessage();
+
 // The question asked before a recognised virtual disk is lost: one disk at `position`, or the
 // disks a batch of `count` files overwrites from `position` on.
 MessageText DataLossQuestion(int position);

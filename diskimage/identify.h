@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "container/layout.h"
 
@@ -41,5 +42,10 @@ inline bool IsRecognisedLine(std::string_view line,
                              std::string_view unknownDiskText = kUnknownDiskText) {
   return line.find(unknownDiskText) == std::string_view::npos;
 }
+
+// Whether writing over `count` positions from `first` on (one per image of a batch) would lose
+// a recognised disk, given the container's list lines; a position without a line holds none.
+bool LosesRecognisedDisk(const std::vector<std::string>& lines, int first, int count,
+                         std::string_view unknownDiskText = kUnknownDiskText);
 
 }  // namespace diskimage

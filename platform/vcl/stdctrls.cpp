@@ -93,6 +93,13 @@ AnsiString TStrings::Strings(int index) const {
   return FromBytes(list_->item(index)->data(kBytesRole).toByteArray());
 }
 
+std::vector<AnsiString> TStrings::Lines() const {
+  std::vector<AnsiString> lines;
+  lines.reserve(static_cast<std::size_t>(list_->count()));
+  for (int i = 0; i < list_->count(); ++i) lines.push_back(Strings(i));
+  return lines;
+}
+
 void TStrings::Add(const AnsiString& line) {
   auto* item = new QListWidgetItem(ToQString(line));
   item->setData(kBytesRole, ToBytes(line));

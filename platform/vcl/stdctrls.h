@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/classes.h"
 
@@ -24,6 +25,7 @@ class TStrings {
   AnsiString operator[](int index) const { return Strings(index); }
   void Add(const AnsiString& line);
   void Clear();
+  std::vector<AnsiString> Lines() const;  // every line, in order
 
  private:
   QListWidget* list_;
