@@ -113,6 +113,9 @@ class TForm1 : public vcl::TForm {
   bool RunRewrite(const vcl::AnsiString& path,
                   const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
 
+  // The switch "  Import means rewrite" chooses the mode; writing over is confirmed first.
+  vrx::RewriteMode ChooseImportMode(int position, TConfirmForm form);
+
   // Set by LoadImage when it has shown its own box for the file, so that a single import does
   // not name the same file twice.
   bool loadFailureShown_ = false;

@@ -10,15 +10,17 @@ void TForm1::Imoprtrewrite1Click(TObject* /*Sender*/) {
   Imoprtrewrite1->SetChecked(!Imoprtrewrite1->Checked());
 }
 
+vrx::RewriteMode TForm1::ChooseImportMode(int position, TConfirmForm form) {
+  if (!Imoprtrewrite1->Checked()) return vrx::rmInsert;
+  ConfirmDataLoss(position, form, true);  // writing over asks first
+  return vrx::rmReplace;
+}
+
 void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
   StatusBar1->SetSimpleText("Import D80 running...");
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
-    vrx::RewriteMode mode = vrx::rmInsert;
-    if (Imoprtrewrite1->Checked()) {
-      mode = vrx::rmReplace;
-      ConfirmDataLoss(n, cfSingle, true);
-    }
+    const vrx::RewriteMode mode = ChooseImportMode(n, cfSingle);
     OpenDialog1->InitialDir = ImportDir;
     OpenDialog1->FileName = ImportFileName;
     if (OpenDialog1->Execute()) {
@@ -64,11 +66,7 @@ void TForm1::ImportDroppedFiles() {
   StatusBar1->SetSimpleText("Import D80 running...");
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
-    vrx::RewriteMode mode = vrx::rmInsert;
-    if (Imoprtrewrite1->Checked()) {
-      mode = vrx::rmReplace;
-      ConfirmDataLoss(n, cfBatch, true);
-    }
+    const vrx::RewriteMode mode = ChooseImportMode(n, cfBatch);
     vrx::BatchSteps steps;
     steps.load = [this](const std::string& file) { return (LoadResult = LoadImage(file)) != 0; };
     steps.write = [this, mode](int position) {
