@@ -81,13 +81,4 @@ std::string VrxTest::WithFolder(std::string text) const {
   return text;
 }
 
-::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure()
-         << "lengths " << actual.size() << " and " << expected.size()
-         << ", first difference at byte " << at << " (virtual disk " << at / vrx::kSlotSize << ")";
-}
-
 }  // namespace cli_test

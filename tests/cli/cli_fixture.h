@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/cli/vrx_runner.h"
+#include "tests/support/same_bytes.h"
+#include "tests/support/table_rows.h"
 #include "tests/support/test_files.h"
 
 namespace cli_test {
@@ -47,22 +49,8 @@ class VrxTest : public ::testing::Test {
   std::filesystem::path copy_;       // the container's ".new" path
 };
 
-// Equal bytes; else where they first differ, instead of megabytes of output.
-::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected);
-
-// Names the rows of a parameterised table by their `name` field, in the test's name and report.
-struct RowName {
-  template <class Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return row.param.name;
-  }
-};
-template <class Row>
-requires requires(const Row& row) {
-  row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
+using testing_support::PrintTo;
+using testing_support::RowName;
+using testing_support::SameBytes;
 
 }  // namespace cli_test

@@ -10,7 +10,7 @@
 #include "diskimage/identify.h"
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/core/same_bytes.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/core/same_bytes.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/core/same_bytes.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
 
 namespace {

@@ -1,1 +1,40 @@
-// (being written)
+// Running one step of a test as an unprivileged user in a forked child.
+#include "tests/support/unprivileged.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace testing_support {
+namespace {
+
+// The child's own exit code for "could not become unprivileged", beyond the steps' results.
+constexpr int kCannotDrop = 255;
+
+bool DropPrivileges() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedId) == 0 &&
+         ::setuid(kUnprivilegedId) == 0 && ::geteuid() == kUnprivilegedId;
+}
+
+}  // namespace
+
+std::optional<int> RunUnprivileged(const std::function<int()>& step) {
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    // _exit: the child must not run the test framework's or the parent's exit handlers.
+    if (!DropPrivileges()) ::_exit(kCannotDrop);
+    ::_exit(step() & 0xFF);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == kCannotDrop) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace testing_support

@@ -22,14 +22,10 @@
 
 #include "container/layout.h"
 #include "platform/vcl/forms.h"
-#include "tests/core/same_bytes.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/same_bytes.h"
+#include "tests/support/table_rows.h"
 #include "tests/window/window_fixture.h"
-
-// Shows QString values as text in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 namespace window_test {
 
@@ -65,22 +61,9 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// Names the rows of a parameterised suite after their `name` field.
-struct RowName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return row.param.name;
-  }
-};
-
-// Shows a row of a table by its name where a test fails.
-template <typename Row>
-requires requires(const Row& row) {
-  std::string(row.name);
-}
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
+using ::PrintTo;  // QString
+using testing_support::PrintTo;
+using testing_support::RowName;
 
 // The error box's caption: the program file's name without its extension.
 inline QString ProgramTitle() {

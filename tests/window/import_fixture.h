@@ -21,11 +21,7 @@ namespace import_testing {
 namespace fs = std::filesystem;
 using testing_support::Bytes;
 
-// Shows QString values as text in failure messages (`using import_testing::PrintTo;` at the top
-// level of a test file brings it in).
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
+using ::PrintTo;  // QString
 
 // A recognised virtual disk (an SDOS image behind a labelled header); its name and geometry,
 // and so every byte behind the boot sector, differ from those of any other index.

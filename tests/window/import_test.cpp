@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/stdctrls.h"
-#include "tests/core/same_bytes.h"
+#include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
 
 using import_testing::PrintTo;

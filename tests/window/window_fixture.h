@@ -13,6 +13,11 @@
 #include "platform/vcl/testing/scripted_modal.h"
 #include "tests/support/test_files.h"
 
+// Shows QString values as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   // Creates the window as start-up does (constructor, then FormCreate).

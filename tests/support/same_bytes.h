@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "container/layout.h"
+
 namespace testing_support {
 
 inline ::testing::AssertionResult SameBytes(std::span<const std::uint8_t> actual,
@@ -17,7 +19,7 @@ inline ::testing::AssertionResult SameBytes(std::span<const std::uint8_t> actual
   const auto at = static_cast<std::size_t>(a - actual.begin());
   auto failure = ::testing::AssertionFailure();
   failure << "lengths " << actual.size() << " and " << expected.size() << ", first difference at "
-          << at;
+          << at << " (virtual disk " << at / vrx::kSlotSize << ")";
   if (a != actual.end() && e != expected.end()) {
     failure << ": 0x" << std::hex << int{*a} << " instead of 0x" << int{*e};
   }

@@ -1,0 +1,20 @@
+// Running one step of a test as an unprivileged user, so that permission bits stop it even
+// where the tests run as root (which they do in CI).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace testing_support {
+
+// The user and group ("nobody") the step runs as when this process runs as root. The step
+// reaches only files and folders whose permissions let others in.
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+// Runs `step` in a forked child process, which first drops to kUnprivilegedId when this process
+// is root, and returns the step's result, which must be 0 to 254. Returns nothing when the child
+// could not be started, could not drop its privileges, or did not exit by itself. Assertions
+// inside the step do not reach the test: return what the test is to check.
+std::optional<int> RunUnprivileged(const std::function<int()>& step);
+
+}  // namespace testing_support
