@@ -23,7 +23,7 @@ std::filesystem::path CopyPathFor(const std::filesystem::path& container);
 // written over the virtual disk there (rmReplace), that virtual disk left out (rmDelete), or
 // `count` blank virtual disks inserted (rmInsertBlank, which first blanks `buffer`). A position
 // at or beyond the end appends, after completing a partial last disk with kPadByte. Apart
-// from that blanking the buffer is not written. `position` is 0 or more.
+// from that blanking the buffer is not written. A negative `position` or `count` counts as 0.
 //
 // On any failure the container is left byte for byte as it was and a partial copy is removed;
 // only a complete copy whose rename failed stays beside it. Refused before anything is

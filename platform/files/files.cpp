@@ -52,17 +52,25 @@ std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
     ::close(fd);
     return std::nullopt;
   }
-  return InputFile(fd, static_cast<std::uint64_t>(st.st_size));
+  Identity identity;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.modifiedSeconds = st.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  identity.sparse =
+      static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
+  return InputFile(fd, static_cast<std::uint64_t>(st.st_size), identity);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), identity_(other.identity_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -74,8 +82,8 @@ InputFile::~InputFile() {
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -86,9 +94,38 @@ std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std
   return done;
 }
 
+bool InputFile::Unchanged(const std::filesystem::path& path) const {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd_, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_nlink > 0 && static_cast<std::uint64_t>(opened.st_size) == size_ &&
+         opened.st_mtim.tv_sec == identity_.modifiedSeconds &&
+         opened.st_mtim.tv_nsec == identity_.modifiedNanoseconds &&
+         named.st_dev == identity_.device && named.st_ino == identity_.inode;
+}
+
 std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) {
   const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return std::nullopt;
+  return OutputFile(fd, path);
+}
+
+std::optional<OutputFile> OutputFile::CreateReplacement(const std::filesystem::path& path,
+                                                        const InputFile& original) {
+  // Not truncated on opening: the path may be a link to the original, which must stay whole.
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool isOriginal = ::fstat(fd, &st) != 0 || (st.st_dev == original.identity_.device &&
+                                                    st.st_ino == original.identity_.inode);
+  if (isOriginal || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  struct stat source {};
+  if (S_ISREG(st.st_mode) && ::fstat(original.fd_, &source) == 0) {
+    (void)::fchmod(fd, source.st_mode & 0777);  // a nicety: file systems without modes refuse it
+  }
   return OutputFile(fd, path);
 }
 
@@ -104,7 +141,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 void OutputFile::Discard() {
   if (fd_ < 0) return;
@@ -128,8 +167,8 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)),
-                                  byte);
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
   while (count > 0) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
     if (!Write(std::span(block.data(), n))) return false;
@@ -139,12 +178,46 @@ bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
 }
 
 CopyStatus OutputFile::CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length) {
+  if (!in.Sparse()) return CopyData(in, offset, length);
+  // Only the stored extents are copied; the holes between them are skipped in the copy too.
+  while (length > 0) {
+    const off_t data = ::lseek(in.Descriptor(), static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0 && errno != ENXIO) return CopyData(in, offset, length);  // holes unknown here
+    const std::uint64_t hole =
+        data < 0 ? length
+                 : std::min<std::uint64_t>(static_cast<std::uint64_t>(data) - offset, length);
+    if (hole > 0) {
+      struct stat st {};
+      if (::fstat(in.Descriptor(), &st) != 0 ||
+          static_cast<std::uint64_t>(st.st_size) < offset + hole) {
+        return CopyStatus::kReadError;  // ended early
+      }
+      if (!SkipHole(hole)) return CopyStatus::kWriteError;
+      offset += hole;
+      length -= hole;
+      if (length == 0) break;
+    }
+    const off_t end = ::lseek(in.Descriptor(), static_cast<off_t>(offset), SEEK_HOLE);
+    const std::uint64_t extent =
+        end > static_cast<off_t>(offset)
+            ? std::min<std::uint64_t>(static_cast<std::uint64_t>(end) - offset, length)
+            : length;
+    if (const CopyStatus status = CopyData(in, offset, extent); status != CopyStatus::kOk) {
+      return status;
+    }
+    offset += extent;
+    length -= extent;
+  }
+  return CopyStatus::kOk;
+}
+
+CopyStatus OutputFile::CopyData(InputFile& in, std::uint64_t offset, std::uint64_t length) {
   // The kernel copies without passing the bytes through user space, where it can.
-  bool kernelCopy = true;
-  while (length > 0 && kernelCopy) {
+  while (length > 0) {
     auto inOffset = static_cast<off64_t>(offset);
-    const ssize_t n = ::copy_file_range(in.Descriptor(), &inOffset, fd_, nullptr,
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 30)), 0);
+    const ssize_t n =
+        ::copy_file_range(in.Descriptor(), &inOffset, fd_, nullptr,
+                          static_cast<std::size_t>(std::min<std::uint64_t>(length, 1ULL << 30)), 0);
     if (n > 0) {
       offset += static_cast<std::uint64_t>(n);
       length -= static_cast<std::uint64_t>(n);
@@ -152,22 +225,35 @@ CopyStatus OutputFile::CopyFrom(InputFile& in, std::uint64_t offset, std::uint64
       continue;
     } else {
       // 0 (an early end), or an error that may be the kernel's (EXDEV, EINVAL, ENOSYS) or a
-      // real one: the buffered loop below tells a read error from a write error.
-      kernelCopy = false;
+      // real one: the buffered loop tells a read error from a write error.
+      return CopyBuffered(in, offset, length);
     }
   }
-  if (length == 0) return CopyStatus::kOk;
+  return CopyStatus::kOk;
+}
 
-  AlignedBuffer buffer(kCopyBlock);
+CopyStatus OutputFile::CopyBuffered(InputFile& in, std::uint64_t offset, std::uint64_t length) {
+  AlignedBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyBlock)));
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.length));
     const auto got = in.ReadAt(offset, std::span(buffer.data.get(), want));
     if (!got || *got != want) return CopyStatus::kReadError;
-    if (!Write(std::span<const std::uint8_t>(buffer.data.get(), want))) return CopyStatus::kWriteError;
+    if (!Write(std::span<const std::uint8_t>(buffer.data.get(), want))) {
+      return CopyStatus::kWriteError;
+    }
     offset += want;
     length -= want;
   }
   return CopyStatus::kOk;
+}
+
+bool OutputFile::SkipHole(std::uint64_t length) {
+  // Lengthen the file and move past the new end: the gap reads as zeros and takes no space.
+  // Where that is not possible (a device), the zeros are written.
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  const auto end = static_cast<off_t>(static_cast<std::uint64_t>(here) + length);
+  if (here >= 0 && ::ftruncate(fd_, end) == 0 && ::lseek(fd_, end, SEEK_SET) == end) return true;
+  return WriteRepeated(0, length);
 }
 
 bool OutputFile::Finish() {
@@ -208,6 +294,12 @@ std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t ReclaimableSize(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return 0;
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 }  // namespace files

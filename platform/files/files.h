@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace files {
 
@@ -31,10 +32,27 @@ class InputFile {
 
   int Descriptor() const { return fd_; }
 
+  // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
+  bool Sparse() const { return identity_.sparse; }
+
+  // True while `path` still names this file, not removed, with the length and modification time
+  // it had when it was opened: a copy made meanwhile is a faithful one.
+  bool Unchanged(const std::filesystem::path& path) const;
+
  private:
-  InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool sparse = false;
+  };
+  InputFile(int fd, std::uint64_t size, Identity identity)
+      : fd_(fd), size_(size), identity_(identity) {}
+  friend class OutputFile;
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  Identity identity_;
 };
 
 enum class CopyStatus { kOk, kReadError, kWriteError };
@@ -45,6 +63,12 @@ class OutputFile {
  public:
   // Creates or truncates the file. Returns nothing when it cannot be opened for writing.
   static std::optional<OutputFile> Create(const std::filesystem::path& path);
+
+  // Creates or truncates the file at `path` for a copy that is to replace `original`, with the
+  // original's permission bits. Returns nothing, and truncates nothing, when the path cannot be
+  // opened for writing or names the original itself (a link to it).
+  static std::optional<OutputFile> CreateReplacement(const std::filesystem::path& path,
+                                                     const InputFile& original);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -57,8 +81,8 @@ class OutputFile {
   bool WriteRepeated(std::uint8_t byte, std::uint64_t count);
 
   // Copies `length` bytes of `in` from `offset` to the end of this file, with the kernel's
-  // copy_file_range where it can, else through a buffer. A source that ends early is a read
-  // error (the file changed under us).
+  // copy_file_range where it can, else through a buffer. Holes of a sparse source stay holes.
+  // A source that ends early is a read error (the file changed under us).
   CopyStatus CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length);
 
   // Flushes to stable storage (fsync) and closes. On success the file is kept; on failure it is
@@ -70,6 +94,9 @@ class OutputFile {
  private:
   OutputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void Discard();
+  CopyStatus CopyData(InputFile& in, std::uint64_t offset, std::uint64_t length);
+  CopyStatus CopyBuffered(InputFile& in, std::uint64_t offset, std::uint64_t length);
+  bool SkipHole(std::uint64_t length);
   int fd_ = -1;
   std::filesystem::path path_;
 };
@@ -87,5 +114,9 @@ std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
 
 // The size of a regular file at `path`, or nothing when there is none.
 std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
+
+// The space that truncating the regular file at `path` would free: its stored bytes, or 0 when
+// it has other links (or is no regular file, or there is none).
+std::uint64_t ReclaimableSize(const std::filesystem::path& path);
 
 }  // namespace files
