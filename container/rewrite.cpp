@@ -106,7 +106,9 @@ Failure WriteCopy(const fs::path& path, const Planner& planner,
   if (Failure failure = Stream(plan, *container, *copy, slotImage, progress)) return failure;
   // A container changed while it was copied would lose the change, or hand a torn copy on.
   if (!container->Unchanged(path)) return Fail(FailureKind::kReadContainer);
-  if (!copy->Finish()) return Fail(FailureKind::kWriteCopy);
+  // Only a regular file may take the container's name: a ".new" that is a link to a device or a
+  // pipe took the bytes without keeping them, and renaming it would lose the container.
+  if (!copy->IsPlainFileAtPath() || !copy->Finish()) return Fail(FailureKind::kWriteCopy);
   return {};
 }
 

@@ -42,6 +42,14 @@ struct AlignedBuffer {
   std::size_t length = 0;
 };
 
+// Removes a failed output's name: a file, a link or a pipe, but never a device node such as a
+// floppy drive the user wrote to.
+void RemoveUnlessDevice(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return;
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
@@ -113,7 +121,18 @@ std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) 
 std::optional<OutputFile> OutputFile::CreateReplacement(const std::filesystem::path& path,
                                                         const InputFile& original) {
   // Not truncated on opening: the path may be a link to the original, which must stay whole.
-  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  struct stat existing {};
+  int flags = O_WRONLY | O_CREAT;
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (existing.st_dev == original.identity_.device &&
+        existing.st_ino == original.identity_.inode) {
+      return std::nullopt;
+    }
+    // Our own name: drop it and start a fresh file, leaving whatever it linked to alone.
+    if (::unlink(path.c_str()) != 0) return std::nullopt;
+    flags |= O_EXCL | O_NOFOLLOW;
+  }
+  const int fd = OpenRetrying(path.c_str(), flags, 0600);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   const bool isOriginal = ::fstat(fd, &st) != 0 || (st.st_dev == original.identity_.device &&
@@ -149,7 +168,14 @@ void OutputFile::Discard() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  ::unlink(path_.c_str());
+  RemoveUnlessDevice(path_);
+}
+
+bool OutputFile::IsPlainFileAtPath() const {
+  struct stat opened {};
+  struct stat named {};
+  return fd_ >= 0 && ::fstat(fd_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+         S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
@@ -267,7 +293,7 @@ bool OutputFile::Finish() {
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   if (synced && closed) return true;
-  ::unlink(path_.c_str());
+  RemoveUnlessDevice(path_);
   return false;
 }
 

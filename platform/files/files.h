@@ -64,9 +64,11 @@ class OutputFile {
   // Creates or truncates the file. Returns nothing when it cannot be opened for writing.
   static std::optional<OutputFile> Create(const std::filesystem::path& path);
 
-  // Creates or truncates the file at `path` for a copy that is to replace `original`, with the
-  // original's permission bits. Returns nothing, and truncates nothing, when the path cannot be
-  // opened for writing or names the original itself (a link to it).
+  // Creates the file at `path` for a copy that is to replace `original`, with the original's
+  // permission bits. A regular file already there (a leftover copy, or a link to some other
+  // file) is unlinked first, never written through, so no other file is ever truncated.
+  // Returns nothing, and touches nothing, when the path cannot be opened for writing or names
+  // the original itself (a link to it).
   static std::optional<OutputFile> CreateReplacement(const std::filesystem::path& path,
                                                      const InputFile& original);
 
@@ -86,8 +88,12 @@ class OutputFile {
   CopyStatus CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length);
 
   // Flushes to stable storage (fsync) and closes. On success the file is kept; on failure it is
-  // removed, and false is returned.
+  // removed (a device node is only closed), and false is returned.
   bool Finish();
+
+  // Whether the path names this very file, a regular file and no link: only such a copy may
+  // be renamed over a container (a link to a device would replace it with the link).
+  bool IsPlainFileAtPath() const;
 
   const std::filesystem::path& Path() const { return path_; }
 

@@ -153,6 +153,45 @@ TEST_F(RewriteFaults, CopyPathLinkedToContainerIsRefused) {
   }
 }
 
+// A ".new" that takes the bytes without keeping them (a link to /dev/null, a pipe's reader
+// gone quiet) must never be renamed over the container: that would replace it with the link.
+TEST_F(RewriteFaults, CopyPathLinkedToDeviceThatKeepsNothingIsRefused) {
+  const Bytes container = MakeContainer(2, 0);
+  WriteBytes(container_, container);
+  fs::create_symlink("/dev/null", copy_);
+
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
+            Failure{FailureKind::kWriteCopy});
+  EXPECT_FALSE(fs::is_symlink(container_));
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));  // the link is gone, /dev/null stays
+  EXPECT_TRUE(fs::exists("/dev/null"));
+}
+
+// A ".new" that is another name of some other file: that file is left as it was, and the
+// rewrite goes on with a fresh copy of its own.
+TEST_F(RewriteFaults, CopyPathLinkedToAnotherFileLeavesThatFileAlone) {
+  const Bytes container = MakeContainer(2, 0);
+  const Bytes other = Pattern(5000, 77);
+  const fs::path otherPath = container_.parent_path() / "other.bin";
+  for (const bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    WriteBytes(container_, container);
+    WriteBytes(otherPath, other);
+    if (hard) {
+      fs::create_hard_link(otherPath, copy_);
+    } else {
+      fs::create_symlink(otherPath, copy_);
+    }
+
+    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
+    EXPECT_TRUE(SameBytes(ReadBytes(otherPath), other));
+    EXPECT_FALSE(fs::is_symlink(container_));
+    EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
+  }
+}
+
 TEST_F(RewriteFaults, FolderAtCopyPathRefusesTheCopy) {
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
