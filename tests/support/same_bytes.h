@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sstream>
 
 #include "container/layout.h"
 
@@ -21,7 +22,10 @@ inline ::testing::AssertionResult SameBytes(std::span<const std::uint8_t> actual
   failure << "lengths " << actual.size() << " and " << expected.size() << ", first difference at "
           << at << " (virtual disk " << at / vrx::kSlotSize << ")";
   if (a != actual.end() && e != expected.end()) {
-    failure << ": 0x" << std::hex << int{*a} << " instead of 0x" << int{*e};
+    // Each << of an AssertionResult starts a fresh stream, so format the bytes beforehand.
+    std::ostringstream bytes;
+    bytes << std::hex << ": 0x" << int{*a} << " instead of 0x" << int{*e};
+    failure << bytes.str();
   }
   return failure;
 }
