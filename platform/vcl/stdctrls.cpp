@@ -29,6 +29,14 @@ class FixedHeightDelegate : public QStyledItemDelegate {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height_);
   }
 
+ protected:
+  // Only a selected line may look selected: the list's current line, which focus alone gives
+  // it, must not pass for a selection, since the commands act on the selected line.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+  }
+
  private:
   int height_;
 };
