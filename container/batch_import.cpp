@@ -21,6 +21,7 @@ BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files,
       outcome.unread.push_back(current[i]);
     } else if (!steps.write(position)) {
       outcome.notImported = rest();
+      if (steps.afterFile) steps.afterFile(position);
       break;
     }
     if (steps.afterFile) steps.afterFile(position);

@@ -12,7 +12,7 @@ struct BatchSteps {
   std::function<bool(const std::string& file)> load;
   // Writes the slot image to `position`; false when the rewrite failed or was refused.
   std::function<bool(int position)> write;
-  // After each file that was read or skipped, with the position it belonged to.
+  // After each file, read, skipped or failed, with the position it belonged to.
   std::function<void(int position)> afterFile;
 };
 

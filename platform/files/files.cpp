@@ -50,10 +50,37 @@ void RemoveUnlessDevice(const std::filesystem::path& path) {
   ::unlink(path.c_str());
 }
 
+// Opens without waiting: opening a named pipe would otherwise block until a writer came. Regular
+// files and devices go back to blocking reads and writes.
+int OpenNotWaiting(const char* path, int flags, mode_t mode = 0) {
+  const int fd = OpenRetrying(path, flags | O_NONBLOCK, mode);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Where a copy that replaces a container may be written: a fresh file, or (only so that tests
+// can make writes fail with /dev/full) a character device or pipe the name leads to. Anything
+// else there under our ".new" name is dropped first, never written through.
+enum class CopyTarget { kFresh, kFollow, kRefuse };
+
+CopyTarget PrepareCopyPath(const std::filesystem::path& path, dev_t device, ino_t inode) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return CopyTarget::kFresh;
+  struct stat target {};
+  const bool resolves = ::stat(path.c_str(), &target) == 0;
+  if (resolves && target.st_dev == device && target.st_ino == inode) {
+    return CopyTarget::kRefuse;  // another name of the container itself
+  }
+  if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) return CopyTarget::kRefuse;
+  if (resolves && (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) return CopyTarget::kFollow;
+  // A leftover copy, a hard link to some other file, or a link to one (or to nothing).
+  return ::unlink(path.c_str()) == 0 ? CopyTarget::kFresh : CopyTarget::kRefuse;
+}
+
 }  // namespace
 
 std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
-  const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+  const int fd = OpenNotWaiting(path.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -113,31 +140,27 @@ bool InputFile::Unchanged(const std::filesystem::path& path) const {
 }
 
 std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) {
-  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int fd = OpenNotWaiting(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return std::nullopt;
   return OutputFile(fd, path);
 }
 
 std::optional<OutputFile> OutputFile::CreateReplacement(const std::filesystem::path& path,
                                                         const InputFile& original) {
-  // Not truncated on opening: the path may be a link to the original, which must stay whole.
-  struct stat existing {};
-  int flags = O_WRONLY | O_CREAT;
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (existing.st_dev == original.identity_.device &&
-        existing.st_ino == original.identity_.inode) {
+  int fd = -1;
+  switch (PrepareCopyPath(path, original.identity_.device, original.identity_.inode)) {
+    case CopyTarget::kRefuse:
       return std::nullopt;
-    }
-    // Our own name: drop it and start a fresh file, leaving whatever it linked to alone.
-    if (::unlink(path.c_str()) != 0) return std::nullopt;
-    flags |= O_EXCL | O_NOFOLLOW;
+    case CopyTarget::kFresh:
+      fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      break;
+    case CopyTarget::kFollow:
+      fd = OpenNotWaiting(path.c_str(), O_WRONLY);
+      break;
   }
-  const int fd = OpenRetrying(path.c_str(), flags, 0600);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  const bool isOriginal = ::fstat(fd, &st) != 0 || (st.st_dev == original.identity_.device &&
-                                                    st.st_ino == original.identity_.inode);
-  if (isOriginal || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return std::nullopt;
   }
@@ -314,12 +337,6 @@ std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-}
-
-std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::uint64_t ReclaimableSize(const std::filesystem::path& path) {

@@ -118,9 +118,6 @@ bool SyncFolder(const std::filesystem::path& folder);
 // Bytes that an unprivileged writer may still use on the file system holding `folder`.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
 
-// The size of a regular file at `path`, or nothing when there is none.
-std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
-
 // The space that truncating the regular file at `path` would free: its stored bytes, or 0 when
 // it has other links (or is no regular file, or there is none).
 std::uint64_t ReclaimableSize(const std::filesystem::path& path);

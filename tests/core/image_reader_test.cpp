@@ -2,6 +2,7 @@
 #include "diskimage/image_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,8 +11,8 @@
 #include "diskimage/identify.h"
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TEST_F(LoadImageTest, DiskNameBytes) {
 
 TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
   fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
   const struct {
     const char* name;
     fs::path path;
@@ -102,6 +104,7 @@ TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
       {"Missing", dir_ / "missing.d80"},
       {"Folder", dir_ / "folder"},
       {"Device", "/dev/zero"},
+      {"NamedPipe", dir_ / "pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

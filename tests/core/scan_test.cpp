@@ -2,6 +2,7 @@
 #include "container/scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -289,6 +290,7 @@ TEST_F(ScanTest, ExportThatCannotBeWrittenIsReportedAndRemoved) {
 
 TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
   fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
   const struct {
     const char* name;
     fs::path path;
@@ -296,6 +298,7 @@ TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
       {"Missing", dir_ / "missing.vrx"},
       {"Folder", dir_ / "folder"},
       {"Device", "/dev/zero"},
+      {"NamedPipe", dir_ / "pipe"},
       // A regular file whose first read fails (EIO at the unmapped address 0).
       {"FirstReadFails", "/proc/self/mem"},
   };

@@ -1,5 +1,6 @@
 // Real faults during a rewrite: none of them may change the container or leave a partial copy.
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -190,6 +191,25 @@ TEST_F(RewriteFaults, CopyPathLinkedToAnotherFileLeavesThatFileAlone) {
     EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
   }
+}
+
+// A ".new" that leads nowhere or waits for a reader: no stray file is made where the link
+// points, and a pipe nobody reads refuses the copy at once instead of hanging.
+TEST_F(RewriteFaults, CopyPathLinkedToNothingOrAQuietPipe) {
+  const Bytes container = MakeContainer(2, 0);
+  const fs::path nowhere = container_.parent_path() / "elsewhere" / "target";
+  fs::create_directories(nowhere.parent_path());
+  WriteBytes(container_, container);
+  fs::create_symlink(nowhere, copy_);
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
+
+  WriteBytes(container_, container);
+  ASSERT_EQ(::mkfifo(copy_.c_str(), 0600), 0);
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
+            Failure{FailureKind::kOpenCopy});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
 }
 
 TEST_F(RewriteFaults, FolderAtCopyPathRefusesTheCopy) {
