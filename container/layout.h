@@ -38,14 +38,18 @@ inline constexpr std::uint8_t kBlankDataByte = 0xE5;  // disk area of a blank vi
 inline constexpr std::uint8_t kPadByte = 0x40;        // "@": completes a partial last disk
 
 // Byte offset of the virtual disk at `position`, in 64 bits (position 4953 lies past 2^31).
-constexpr std::uint64_t SlotOffset(std::uint64_t position) { return position * kSlotSize; }
+constexpr std::uint64_t SlotOffset(std::uint64_t position) {
+  return position * kSlotSize;
+}
 
 // The window owns the working buffer; the core works on it through these views.
 using BufferSpan = std::span<std::uint8_t, kBufferSize>;
 using SlotSpan = std::span<std::uint8_t, kSlotSize>;
 using ProbeSpan = std::span<const std::uint8_t, kProbeSize>;
 
-inline SlotSpan SlotImage(BufferSpan buffer) { return buffer.subspan<kSlotImageOffset, kSlotSize>(); }
+inline SlotSpan SlotImage(BufferSpan buffer) {
+  return buffer.subspan<kSlotImageOffset, kSlotSize>();
+}
 inline std::span<std::uint8_t, kProbeSize> ProbeArea(BufferSpan buffer) {
   return buffer.subspan<kProbeOffset, kProbeSize>();
 }

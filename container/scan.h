@@ -28,11 +28,11 @@ struct ScanRequest {
 };
 
 struct ScanResult {
-  bool opened = false;   // false: nothing was listed and the listener was not called
-  int diskCount = 0;     // virtual disks whose first kProbeSize bytes were read
-  bool copied = false;   // the slot image now holds the virtual disk at exportPosition
-  Failure listing;       // kOpenContainer, or kReadContainer (the lines so far stand)
-  Failure exported;      // kOpenExport or kWriteExport; a failed export file is removed
+  bool opened = false;  // false: nothing was listed and the listener was not called
+  int diskCount = 0;    // virtual disks whose first kProbeSize bytes were read
+  bool copied = false;  // the slot image now holds the virtual disk at exportPosition
+  Failure listing;      // kOpenContainer, or kReadContainer (the lines so far stand)
+  Failure exported;     // kOpenExport or kWriteExport; a failed export file is removed
 };
 
 // Lists the container at `path`: one DescribeDisk per virtual disk whose first kProbeSize

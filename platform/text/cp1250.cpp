@@ -129,6 +129,8 @@ std::string Utf8ToCp1250Lossy(std::string_view utf8) {
   return out;
 }
 
-std::string Cp1250(std::string_view utf8_literal) { return Utf8ToCp1250Lossy(utf8_literal); }
+std::string Cp1250(std::string_view utf8_literal) {
+  return Utf8ToCp1250Lossy(utf8_literal);
+}
 
 }  // namespace text

@@ -12,8 +12,8 @@
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "tests/core/listing_recorder.h"
-#include "tests/support/same_bytes.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 

@@ -34,7 +34,8 @@ TempDir::~TempDir() {
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -56,7 +57,9 @@ Bytes Pattern(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
-Bytes Repeated(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
+Bytes Repeated(std::size_t count, std::uint8_t value) {
+  return Bytes(count, value);
+}
 
 Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length) {
   if (from >= bytes.size()) return {};
@@ -65,6 +68,8 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length) {
                bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void Append(Bytes& head, const Bytes& tail) { head.insert(head.end(), tail.begin(), tail.end()); }
+void Append(Bytes& head, const Bytes& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+}
 
 }  // namespace testing_support
