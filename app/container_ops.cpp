@@ -127,16 +127,9 @@ bool TForm1::MoveDisk(int source, int target) {
 }
 
 int TForm1::LoadImage(const AnsiString& path) {
-  loadFailureShown_ = false;
-  switch (diskimage::LoadImage(NativePath(path), Buffer())) {
-    case diskimage::LoadStatus::kLoaded:
-      return 1;
-    case diskimage::LoadStatus::kCannotOpen:
-      return 0;
-    case diskimage::LoadStatus::kReadFailed:
-      ShowFailure({vrx::FailureKind::kReadImage}, path);
-      loadFailureShown_ = true;
-      return 0;
-  }
-  return 0;
+  const diskimage::LoadStatus status = diskimage::LoadImage(NativePath(path), Buffer());
+  const vrx::Failure failure = diskimage::LoadFailure(status);
+  ShowFailure(failure, path);
+  loadFailureShown_ = static_cast<bool>(failure);
+  return status == diskimage::LoadStatus::kLoaded ? 1 : 0;
 }

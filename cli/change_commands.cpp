@@ -104,16 +104,9 @@ int ImportCommand(const Arguments& arguments) {
   bool cancelled = false;
   vrx::BatchSteps steps;
   steps.load = [&buffer](const std::string& file) {
-    switch (diskimage::LoadImage(file, buffer.Span())) {
-      case diskimage::LoadStatus::kLoaded:
-        return true;
-      case diskimage::LoadStatus::kCannotOpen:
-        return false;
-      case diskimage::LoadStatus::kReadFailed:
-        PrintFailure({vrx::FailureKind::kReadImage}, file);
-        return false;
-    }
-    return false;
+    const diskimage::LoadStatus status = diskimage::LoadImage(file, buffer.Span());
+    PrintFailure(diskimage::LoadFailure(status), file);
+    return status == diskimage::LoadStatus::kLoaded;
   };
   steps.write = [&](int position) {
     const vrx::Failure failure = Rewrite(arguments, buffer.Span(), mode, position, 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "container/failure.h"
 #include "container/layout.h"
 
 namespace diskimage {
@@ -22,6 +23,13 @@ enum class LoadStatus {
 // a regular file gives kCannotOpen and leaves the buffer as it was; a read that fails before
 // the end of the file gives kReadFailed and leaves the buffer blank.
 LoadStatus LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer);
+
+// What a front end reports for a load: a failed read is said at once (kReadImage); a file that
+// cannot be opened is left to the caller, and a loaded image needs no word (both: no failure).
+inline vrx::Failure LoadFailure(LoadStatus status) {
+  return status == LoadStatus::kReadFailed ? vrx::Failure{vrx::FailureKind::kReadImage}
+                                           : vrx::Failure{};
+}
 
 // Stamps the slot header from the disk name at boot-sector bytes 192-201 of the slot image:
 // all kHeaderSize bytes of it are written.
