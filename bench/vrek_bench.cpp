@@ -22,6 +22,9 @@
 #include "container/scan.h"
 #include "platform/files/files.h"
 
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "cli/progress.h"
+#include "cli/terminal_text.h"
 #include "container/batch_import.h"
 #include "container/failure.h"
 #include "container/rewrite.h"
@@ -101,29 +102,34 @@ int ImportCommand(const Arguments& arguments) {
   }
 
   InterruptCatcher interrupts;
-  bool cancelled = false;
+  vrx::ImportReport report;
+  std::string leftOut;  // the note of the image just read, told once it is in
   vrx::BatchSteps steps;
-  steps.load = [&buffer](const std::string& file) {
-    const diskimage::LoadStatus status = diskimage::LoadImage(file, buffer.Span());
-    PrintFailure(diskimage::LoadFailure(status), file);
-    return status == diskimage::LoadStatus::kLoaded;
+  steps.load = [&](const std::string& file) {
+    const diskimage::LoadedImage image = diskimage::LoadImage(file, buffer.Span());
+    PrintFailure(diskimage::LoadFailure(image.status), file);
+    leftOut = diskimage::LeftOutNote(image, PathForMessage(file)).text;
+    return image.status == diskimage::LoadStatus::kLoaded;
   };
   steps.write = [&](int position) {
     const vrx::Failure failure = Rewrite(arguments, buffer.Span(), mode, position, 0);
     if (failure.kind == vrx::FailureKind::kCancelled) {
-      cancelled = true;
+      report.cancelled = true;
     } else {
       PrintFailure(failure, arguments.container);
       SayIfTooLate(failure);
     }
+    if (!failure && !leftOut.empty()) report.leftOut.push_back(leftOut);
     return !failure;
   };
   const vrx::BatchOutcome outcome =
       vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
+  report.unread = outcome.unread;
+  report.notImported = outcome.notImported;
 
-  PrintImportReport(outcome.unread, outcome.notImported);
-  if (cancelled) return Cancelled();
-  return outcome.unread.empty() && outcome.notImported.empty() ? kSuccess : kFailure;
+  PrintImportReport(report);
+  if (report.cancelled) return Cancelled();
+  return report.HasErrors() ? kFailure : kSuccess;
 }
 
 int CreateCommand(const Arguments& arguments) {

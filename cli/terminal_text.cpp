@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cwchar>
 
 #include "platform/text/cp1250.h"
 
@@ -112,8 +113,42 @@ std::string ToTerminal(std::string_view utf8) {
   return converter.Convert(utf8);
 }
 
+namespace {
+
+// Whether `text` is exactly one character of the terminal's encoding, one cell wide.
+bool OneCell(const std::string& text) {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  return !text.empty() && std::mbrtowc(&wide, text.data(), text.size(), &state) == text.size() &&
+         ::wcwidth(wide) == 1;
+}
+
+// Each Windows-1250 byte as one character of the terminal's encoding, one cell wide, so that a
+// list line is as wide as it is in UTF-8: transliterated where that gives one character ("č"
+// becomes "c"), else kUnknown (a transliterated "€" would be "EUR").
+const std::array<std::string, 256>& TerminalBytes() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> bytes;
+    for (std::size_t b = 0; b < bytes.size(); ++b) {
+      const char byte = static_cast<char>(b);
+      bytes[b] = std::string(1, byte);
+      if (b < 0x80) continue;
+      const std::string shown = ToTerminal(text::Cp1250ToUtf8ForDisplay(bytes[b]));
+      bytes[b] = OneCell(shown) ? shown : std::string(1, kUnknown);
+    }
+    return bytes;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string Cp1250ToTerminal(std::string_view cp1250) {
-  return ToTerminal(text::Cp1250ToUtf8(cp1250));
+  if (TerminalIsUtf8()) return text::Cp1250ToUtf8ForDisplay(cp1250);
+  std::string out;
+  out.reserve(cp1250.size());
+  for (const char c : cp1250) out += TerminalBytes()[static_cast<unsigned char>(c)];
+  return out;
 }
 
 std::string NativeToUtf8(std::string_view native) {

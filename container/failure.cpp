@@ -1,6 +1,7 @@
 // The texts of the core's failures, shared by the window and the command-line companion.
 #include "container/failure.h"
 
+#include "container/layout.h"
 #include "platform/text/cp1250.h"
 
 namespace vrx {
@@ -78,18 +79,48 @@ MessageText BatchDataLossQuestion(int count, int position) {
 
 MessageText ImportReportMessage(const std::vector<std::string>& unread,
                                 const std::vector<std::string>& notImported) {
+  ImportReport report;
+  report.unread = unread;
+  report.notImported = notImported;
+  return ImportReportMessage(report);
+}
+
+MessageText LeftOutMessage(std::string_view path, std::uint64_t leftOut, bool moreThan) {
+  using text::Cp1250;
+  return {"Import D80",
+          Concat("Soubor ", path,
+                 Cp1250(" je delší než virtuální disketa: importováno bylo jen prvních ") +
+                     std::to_string(kDataSize) + Cp1250(" bajtů. Počet vynechaných bajtů: ") +
+                     (moreThan ? Cp1250("více než ") : std::string()) + std::to_string(leftOut) +
+                     ". ")};
+}
+
+MessageText ImportReportMessage(const ImportReport& report) {
   using text::Cp1250;
   std::string body;
-  const auto section = [&body](const std::string& heading, const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
+  const auto paragraph = [&body](const std::string& text) {
     if (!body.empty()) body += "\n\n";
-    body += heading;
-    for (const auto& path : paths) body += "\n" + path;
+    body += text;
   };
-  section(Cp1250("Tyto soubory se nepodařilo načíst:"), unread);
-  section(Cp1250("Tyto soubory nebyly importovány:"), notImported);
-  if (body.empty()) return {};
-  return {Cp1250("Chyba načítání D80"), body};
+  const auto section = [&](const std::string& heading, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::string text = heading;
+    for (const auto& path : paths) text += "\n" + path;
+    paragraph(text);
+  };
+  section(Cp1250("Tyto soubory se nepodařilo načíst:"), report.unread);
+  section(report.cancelled ? Cp1250("Import byl zrušen. Tyto soubory nebyly importovány:")
+                           : Cp1250("Tyto soubory nebyly importovány:"),
+          report.notImported);
+  for (const auto& note : report.leftOut) paragraph(note);
+  if (body.empty() && report.unusableNames == 0) return {};
+  return {report.HasErrors() ? Cp1250("Chyba načítání D80") : "Import D80", body};
+}
+
+std::string UnusableNamesHeading() {
+  return text::Cp1250(
+      "Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat ve "
+      "Windows-1250:");
 }
 
 }  // namespace vrx

@@ -2,6 +2,7 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 namespace files {
 namespace {
@@ -137,6 +141,127 @@ bool InputFile::Unchanged(const std::filesystem::path& path) const {
          opened.st_mtim.tv_sec == identity_.modifiedSeconds &&
          opened.st_mtim.tv_nsec == identity_.modifiedNanoseconds &&
          named.st_dev == identity_.device && named.st_ino == identity_.inode;
+}
+
+namespace {
+
+// How long a named pipe may keep us waiting for its writer. A writer started before us is
+// already waiting in its open and comes at once.
+constexpr int kWriterWaitMilliseconds = 500;
+
+enum class PipeProbe { kData, kSilentWriter, kNoWriter, kError };
+
+// One read of a pipe opened without blocking; a byte it gets is kept in `first`. A read of
+// nothing means that nobody writes (yet).
+PipeProbe ProbePipe(int fd, std::optional<std::uint8_t>& first) {
+  std::uint8_t byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1) {
+    first = byte;
+    return PipeProbe::kData;
+  }
+  if (n == 0) return PipeProbe::kNoWriter;
+  return errno == EAGAIN ? PipeProbe::kSilentWriter : PipeProbe::kError;
+}
+
+// Waits a moment for a pipe's writer. False when none came (or the pipe fails); a writer that
+// came and went without a byte leaves an empty stream.
+bool AwaitWriter(int fd, std::optional<std::uint8_t>& first) {
+  PipeProbe probe = ProbePipe(fd, first);
+  if (probe == PipeProbe::kNoWriter) {
+    // A pipe shows "hung up" only once a writer has come and gone; until then, nothing.
+    pollfd ready = {fd, POLLIN, 0};
+    int rc;
+    do {
+      rc = ::poll(&ready, 1, kWriterWaitMilliseconds);
+    } while (rc < 0 && errno == EINTR);
+    probe = ProbePipe(fd, first);
+    if (probe == PipeProbe::kNoWriter) return (ready.revents & POLLHUP) != 0;
+  }
+  return probe == PipeProbe::kData || probe == PipeProbe::kSilentWriter;
+}
+
+}  // namespace
+
+std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::uint8_t> first;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (S_ISFIFO(st.st_mode) && !AwaitWriter(fd, first))) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // from here on, reads wait for data
+  std::optional<std::uint64_t> length;
+  if (S_ISREG(st.st_mode)) {
+    length = static_cast<std::uint64_t>(st.st_size);
+  } else if (S_ISBLK(st.st_mode)) {
+    // A drive's length is its medium's; fstat gives none.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) length = static_cast<std::uint64_t>(end);
+  }
+  InputStream stream(fd, length);
+  stream.first_ = first;
+  return stream;
+}
+
+InputStream::InputStream(InputStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      length_(other.length_),
+      position_(other.position_),
+      first_(other.first_) {}
+
+InputStream& InputStream::operator=(InputStream&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    length_ = other.length_;
+    position_ = other.position_;
+    first_ = other.first_;
+  }
+  return *this;
+}
+
+InputStream::~InputStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  if (first_ && !out.empty()) {
+    out[0] = *std::exchange(first_, std::nullopt);
+    done = 1;
+  }
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd_, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;  // end of the stream
+    done += static_cast<std::size_t>(n);
+  }
+  position_ += done;
+  return done;
+}
+
+std::optional<std::uint64_t> InputStream::Remaining(std::uint64_t limit) {
+  // A file under /proc says 0 and holds more: a length below what was read is no length.
+  if (length_ && *length_ >= position_) return *length_ - position_;
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::uint64_t counted = 0;
+  while (counted <= limit) {
+    const auto n = Read(block);
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    counted += *n;
+  }
+  return counted;
 }
 
 std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) {

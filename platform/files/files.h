@@ -55,6 +55,38 @@ class InputFile {
   Identity identity_;
 };
 
+// A file read once from its start on: a regular file, a device (a floppy drive) or a pipe.
+// Opening never waits long for a writer; a folder does not open.
+class InputStream {
+ public:
+  // Returns nothing when the path cannot be opened for reading or is a folder, and for a named
+  // pipe that nobody has begun to write within half a second.
+  static std::optional<InputStream> Open(const std::filesystem::path& path);
+
+  InputStream(InputStream&& other) noexcept;
+  InputStream& operator=(InputStream&& other) noexcept;
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+  ~InputStream();
+
+  // Reads up to out.size() bytes from where the last read ended; fewer only where the stream
+  // ends. Returns the number of bytes read, or nothing when a read fails.
+  std::optional<std::size_t> Read(std::span<std::uint8_t> out);
+
+  // How many bytes follow those read so far. Where the length is known (a regular file, a block
+  // device) nothing more is read; otherwise the rest is read and counted, but only until the
+  // count passes `limit`, so a result above `limit` means "more than `limit`". Nothing when a
+  // read fails.
+  std::optional<std::uint64_t> Remaining(std::uint64_t limit);
+
+ private:
+  InputStream(int fd, std::optional<std::uint64_t> length) : fd_(fd), length_(length) {}
+  int fd_ = -1;
+  std::optional<std::uint64_t> length_;  // where the stream knows it
+  std::uint64_t position_ = 0;           // bytes read so far
+  std::optional<std::uint8_t> first_;    // read while waiting for a pipe's writer, not yet given
+};
+
 enum class CopyStatus { kOk, kReadError, kWriteError };
 
 // A file being written. Unless Finish() succeeds, the destructor closes and removes it, so a

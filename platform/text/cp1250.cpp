@@ -83,21 +83,36 @@ std::optional<char> ByteFor(char32_t cp) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::string Cp1250ToUtf8(std::string_view cp1250) {
+// Every byte as its character. For display, a byte that would take no cell of its own is shown
+// as one that does: an undefined byte and DEL as kUndefinedByteShown, the soft hyphen (which
+// text renderers leave out) as a hyphen.
+std::string Decode(std::string_view cp1250, bool forDisplay) {
   std::string out;
   out.reserve(cp1250.size() * 2);
   for (char c : cp1250) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
+    if (forDisplay && byte == 0x7F) {
+      AppendUtf8(out, kUndefinedByteShown);
+    } else if (forDisplay && byte == 0xAD) {
+      out.push_back('-');
+    } else if (byte < 0x80) {
       out.push_back(c);
     } else {
       const char32_t cp = kHighHalf[byte - 0x80];
-      AppendUtf8(out, cp == 0 ? kReplacement : cp);
+      AppendUtf8(out, cp != 0 ? cp : forDisplay ? kUndefinedByteShown : kReplacement);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Cp1250ToUtf8(std::string_view cp1250) {
+  return Decode(cp1250, false);
+}
+
+std::string Cp1250ToUtf8ForDisplay(std::string_view cp1250) {
+  return Decode(cp1250, true);
 }
 
 std::optional<std::string> Utf8ToCp1250(std::string_view utf8) {

@@ -3,13 +3,18 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMargins>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <optional>
+#include <string>
 
 #include "platform/vcl/bytes.h"
 #include "platform/vcl/forms.h"
@@ -86,6 +91,71 @@ class AllSidesAnchor : public QObject {
   std::optional<QMargins> margins_;
 };
 
+// Whether every character a Windows-1250 line can show comes from `font` itself, one cell
+// wide: a glyph the font lacks is drawn from a fallback font, whose width shifts the columns.
+bool ShowsEveryLineInCells(const QFont& font) {
+  if (!QFontInfo(font).fixedPitch()) return false;
+  const QFontMetrics metrics(font);
+  const int cell = metrics.horizontalAdvance(QLatin1Char('x'));
+  std::string everyByte;
+  for (int b = 0x20; b < 0x100; ++b) everyByte.push_back(static_cast<char>(b));
+  for (const char32_t c : ToQStringForDisplay(everyByte).toUcs4()) {
+    if (!metrics.inFontUcs4(c) || metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) != cell) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `family` where it is fixed-pitch and holds every character of a list line; else the first
+// that does of the desktop's fixed font, the usual fixed-pitch families and every other one
+// the system has. A missing family would otherwise resolve to whatever the desktop prefers,
+// a proportional font on some (with fonts-droid-fallback under a Chinese locale, say).
+QFont FixedPitchFont(const QString& family, int pointSize) {
+  QFont preferred(family, pointSize);
+  preferred.setStyleHint(QFont::TypeWriter);
+  preferred.setFixedPitch(true);
+  if (ShowsEveryLineInCells(preferred)) return preferred;
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(pointSize);
+  if (ShowsEveryLineInCells(fixed)) return fixed;
+  QStringList candidates = {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono",
+                            "Noto Mono",       "FreeMono",         "Nimbus Mono PS"};
+  for (const QString& other : QFontDatabase::families(QFontDatabase::Latin)) {
+    if (QFontDatabase::isFixedPitch(other)) candidates << other;
+  }
+  for (const QString& candidate : candidates) {
+    const QFont font(candidate, pointSize);
+    if (QFontInfo(font).family() == candidate && ShowsEveryLineInCells(font)) return font;
+  }
+  return QFontInfo(fixed).fixedPitch() ? fixed : preferred;  // the least bad of them
+}
+
+// A click on no line (below the last) leaves the selection alone: the commands propose the
+// selected line, and the user meant to pick none anew.
+class KeepSelectionOnEmptyClicks : public QObject {
+ public:
+  explicit KeepSelectionOnEmptyClicks(QListWidget* list) : QObject(list), list_(list) {
+    list->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseMove) {
+      return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) return false;
+    // Dragging from a line down past the last one selects nothing either.
+    return !list_->indexAt(mouse->position().toPoint()).isValid();
+  }
+
+ private:
+  QListWidget* list_;
+};
+
 }  // namespace
 
 // ---- TStrings
@@ -109,7 +179,7 @@ std::vector<AnsiString> TStrings::Lines() const {
 }
 
 void TStrings::Add(const AnsiString& line) {
-  auto* item = new QListWidgetItem(ToQString(line));
+  auto* item = new QListWidgetItem(ToQStringForDisplay(line));
   item->setData(kBytesRole, ToBytes(line));
   list_->addItem(item);
 }
@@ -126,6 +196,7 @@ TListBox::TListBox(TForm* owner)
   *Items = TStrings(list_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
+  new KeepSelectionOnEmptyClicks(list_);
   if (owner->ClientWidget()->isVisible()) list_->show();
 }
 
@@ -164,13 +235,8 @@ void TListBox::SetAnchorsAll(bool all) {
 }
 
 void TListBox::SetFont(const TFontSpec& font) {
-  QFont qfont(font.family, font.pointSize);
-  if (font.fixedPitch) {
-    // Where the family is missing, the font matcher then picks a fixed-pitch one.
-    qfont.setStyleHint(QFont::TypeWriter);
-    qfont.setFixedPitch(true);
-  }
-  list_->setFont(qfont);
+  list_->setFont(font.fixedPitch ? FixedPitchFont(font.family, font.pointSize)
+                                 : QFont(font.family, font.pointSize));
 }
 
 void TListBox::SetItemHeight(int pixels) {
@@ -202,7 +268,7 @@ AnsiString TStatusBar::SimpleText() const {
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {
   label_->setProperty("vcl-bytes", ToBytes(text));
-  label_->setText(ToQString(text));
+  label_->setText(ToQStringForDisplay(text));
 }
 
 void TStatusBar::SetHeight(int pixels) {

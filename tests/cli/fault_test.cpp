@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ const InterruptCase kInterruptCases[] = {
      {"import", "@", "1", "x.d80", "y.d80"},
      SIGINT,
      130,
-     "vrx: Chyba načítání D80: Tyto soubory nebyly importovány:\n<dir>/x.d80\n<dir>/y.d80\n"},
+     // A cancel, not a failure to read the files.
+     "vrx: Import D80: Import byl zrušen. Tyto soubory nebyly importovány:\n<dir>/x.d80\n"
+     "<dir>/y.d80\n"},
 };
 
 class Interrupt : public VrxTest, public ::testing::WithParamInterface<InterruptCase> {
@@ -139,7 +142,10 @@ class Answer : public VrxTest, public ::testing::WithParamInterface<AnswerCase> 
 
 TEST_P(Answer, DecidesTheDelete) {
   const AnswerCase& row = GetParam();
-  const Outcome outcome = RunVrxOnTerminal({"delete", container_.string(), "0"}, row.typed);
+  const std::optional<Outcome> onTerminal =
+      RunVrxOnTerminal({"delete", container_.string(), "0"}, row.typed);
+  if (!onTerminal) GTEST_SKIP() << NoTerminalReason();
+  const Outcome& outcome = *onTerminal;
 
   EXPECT_EQ(outcome.status, row.status) << outcome.out;
   EXPECT_TRUE(SameBytes(Container(), Disks(row.disks)));
@@ -153,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, Answer, ::testing::ValuesIn(kAnswerCases), Row
 
 // An unknown disk at stake asks nothing, even on a terminal.
 TEST_F(VrxTest, NoQuestionForAnUnknownDisk) {
-  const Outcome outcome = RunVrxOnTerminal({"delete", container_.string(), "1"}, "");
+  const std::optional<Outcome> onTerminal =
+      RunVrxOnTerminal({"delete", container_.string(), "1"}, "");
+  if (!onTerminal) GTEST_SKIP() << NoTerminalReason();
+  const Outcome& outcome = *onTerminal;
   EXPECT_EQ(outcome.status, 0) << outcome.out;
   EXPECT_EQ(outcome.out.find("Ztráta dat!"), std::string::npos) << outcome.out;
   EXPECT_TRUE(SameBytes(Container(), Disks("ACD")));

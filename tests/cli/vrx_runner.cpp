@@ -153,12 +153,25 @@ Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& loc
   return Vrx(arguments, locale).Wait();
 }
 
-Outcome RunVrxOnTerminal(const std::vector<std::string>& arguments, const std::string& input) {
+namespace {
+std::string noTerminalReason;
+}  // namespace
+
+std::string NoTerminalReason() {
+  return noTerminalReason;
+}
+
+std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>& arguments,
+                                        const std::string& input) {
   std::vector<std::string> argv = CommandLine(arguments);
   std::vector<std::string> env = Environment(kUtf8Locale);
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid < 0) {
+    noTerminalReason = std::string("no pseudo-terminal can be had here (forkpty: ") +
+                       std::strerror(errno) + "; is /dev/pts mounted?)";
+    return std::nullopt;
+  }
   if (pid == 0) {
     sigset_t stopSignals;
     StopSignals(stopSignals);

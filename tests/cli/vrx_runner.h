@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,12 @@ Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& loc
 
 // Runs `vrx` with a pseudo-terminal as its standard input, output and error, typing `input`
 // (as a user at the keyboard would, line by line). `out` holds everything the terminal showed,
-// the echo of the input included; `err` stays empty.
-Outcome RunVrxOnTerminal(const std::vector<std::string>& arguments, const std::string& input);
+// the echo of the input included; `err` stays empty. Nothing where no pseudo-terminal can be
+// had (a root without /dev/pts): the caller skips, saying why (NoTerminalReason()).
+std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>& arguments,
+                                        const std::string& input);
+
+// Why the last RunVrxOnTerminal that gave nothing could not get a pseudo-terminal.
+std::string NoTerminalReason();
 
 }  // namespace cli_test

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,5 +95,81 @@ TEST(FailureMessage, EveryKindHasItsText) {
     EXPECT_EQ(message.text, c.text);
   }
 }
+
+// 0xE1 a-acute, 0xE9 e-acute, 0xED i-acute, 0xEC e-caron, 0x9A s-caron, 0xF8 r-caron, 0xF9
+// u-ring.
+TEST(LeftOutMessage, NamesTheFileAndTheBytesLeftOut) {
+  const std::string start =
+      "Soubor /karta/hry\xE8.vrx je del\x9A\xED ne\x9E virtu\xE1ln\xED disketa: "
+      "importov\xE1no bylo jen prvn\xED"
+      "ch 866304 bajt\xF9. Po\xE8"
+      "et vynechan\xFD"
+      "ch bajt\xF9: ";
+  EXPECT_EQ(vrx::LeftOutMessage(kPath, 608'256, false),
+            (vrx::MessageText{"Import D80", start + "608256. "}));
+  EXPECT_EQ(vrx::LeftOutMessage(kPath, 1, false), (vrx::MessageText{"Import D80", start + "1. "}));
+  EXPECT_EQ(vrx::LeftOutMessage(kPath, 67'108'864, true),
+            (vrx::MessageText{"Import D80", start + "v\xED"
+                                                    "ce ne\x9E 67108864. "}));
+}
+
+// The report after an import: its sections in order, an error when anything failed, a note
+// when the user cancelled or an image was taken only in part.
+struct ReportCase {
+  const char* name;
+  vrx::ImportReport report;
+  std::string caption;
+  std::string text;
+};
+
+const std::string kUnread = "Tyto soubory se nepoda\xF8ilo na\xE8\xEDst:";
+const std::string kNotImported = "Tyto soubory nebyly importov\xE1ny:";
+const std::string kLoadError = "Chyba na\xE8\xEDt\xE1n\xED D80";
+
+vrx::ImportReport Report(std::vector<std::string> unread, std::vector<std::string> notImported,
+                         bool cancelled = false, std::vector<std::string> leftOut = {},
+                         std::size_t unusableNames = 0) {
+  vrx::ImportReport report;
+  report.unread = std::move(unread);
+  report.notImported = std::move(notImported);
+  report.cancelled = cancelled;
+  report.leftOut = std::move(leftOut);
+  report.unusableNames = unusableNames;
+  return report;
+}
+
+const ReportCase kReports[] = {
+    {"Nothing", Report({}, {}), "", ""},
+    {"Unread", Report({"/a", "/b"}, {}), kLoadError, kUnread + "\n/a\n/b"},
+    {"UnreadAndLeft", Report({"/a"}, {"/c"}), kLoadError,
+     kUnread + "\n/a\n\n" + kNotImported + "\n/c"},
+    {"Cancelled", Report({}, {"/c", "/d"}, true), "Import D80",
+     "Import byl zru\x9A"
+     "en. " +
+         kNotImported + "\n/c\n/d"},
+    {"CancelledAfterAnUnreadFile", Report({"/a"}, {"/c"}, true), kLoadError,
+     kUnread +
+         "\n/a\n\nImport byl zru\x9A"
+         "en. " +
+         kNotImported + "\n/c"},
+    {"LeftOutOnly", Report({}, {}, false, {"note 1", "note 2"}), "Import D80", "note 1\n\nnote 2"},
+    {"LeftOutAfterAnError", Report({"/a"}, {}, false, {"note"}), kLoadError,
+     kUnread + "\n/a\n\nnote"},
+    // The front end puts its own section of unusable names in front of the (empty) text.
+    {"UnusableNamesOnly", Report({}, {}, false, {}, 2), kLoadError, ""},
+};
+
+class ImportReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ImportReport, SectionsAndCaption) {
+  const ReportCase& row = GetParam();
+  const vrx::MessageText message = vrx::ImportReportMessage(row.report);
+  EXPECT_EQ(message.caption, row.caption);
+  EXPECT_EQ(message.text, row.text);
+  EXPECT_EQ(row.report.HasErrors(), row.caption == kLoadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ImportReport, ::testing::ValuesIn(kReports),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(MkfsFat, ImportedWithAStampedHeader) {
   ASSERT_EQ(Slice(image, 192, 10), Bytes(10, 0));
   Bytes buffer = MakeWorkingBuffer(2);
 
-  ASSERT_EQ(diskimage::LoadImage(image_, AsBuffer(buffer)), diskimage::LoadStatus::kLoaded);
+  ASSERT_EQ(diskimage::LoadImage(image_, AsBuffer(buffer)).status, diskimage::LoadStatus::kLoaded);
 
   EXPECT_TRUE(SameBytes(Slice(buffer, 0, vrx::kSlotSize), MakeSlot(MakeStampedHeader(""), image)));
   const vrx::ProbeSpan probe(buffer.data(), vrx::kProbeSize);

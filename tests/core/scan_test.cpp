@@ -15,6 +15,9 @@
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
 
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include "platform/text/cp1250.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/qtext.h"
 #include "platform/vcl/stdctrls.h"
 
 namespace vcl {
@@ -82,12 +84,29 @@ TEST_F(FormLayoutTest, ListFollowsTheWindowAndTheStatusLineStaysAtTheBottom) {
   EXPECT_EQ(bar.height(), 19);
 }
 
+// Every byte a list line can hold takes one cell of the list's font, whichever fonts the machine
+// has: a character drawn from a fallback font (a proportional one, or one for U+FFFD) would
+// shift the columns behind it.
+void ExpectOneCellPerByte(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int cell = metrics.horizontalAdvance(QLatin1Char('x'));
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    const AnsiString line = {'[', static_cast<char>(byte), ']'};
+    EXPECT_EQ(metrics.horizontalAdvance(ToQStringForDisplay(line)), 3 * cell)
+        << "byte 0x" << std::hex << byte << " in " << QFontInfo(font).family().toStdString();
+  }
+}
+
 TEST_F(FormLayoutTest, ListFontIsFixedPitchAndLinesAre17High) {
   const QFontInfo courier(list->Widget()->font());
   EXPECT_TRUE(courier.fixedPitch());
   EXPECT_EQ(courier.family(), "Liberation Mono");  // the metric clone of Courier New
+  ExpectOneCellPerByte(list->Widget()->font());
+  // A family the machine lacks: another fixed-pitch font that has every character.
   list->SetFont({"No Such Font Vrek", 11, true});
   EXPECT_TRUE(QFontInfo(list->Widget()->font()).fixedPitch());
+  EXPECT_EQ(QFontInfo(list->Widget()->font()).pointSize(), 11);
+  ExpectOneCellPerByte(list->Widget()->font());
 
   list->Items->Add("0000 line");
   list->Items->Add("0001 line");
@@ -115,7 +134,9 @@ TEST(ListBox, LinesComeBackAsTheBytesThatWentIn) {
   EXPECT_EQ((*list.Items)[2], undefined);
   EXPECT_EQ(list.Items->Strings(3), withZero);
   EXPECT_EQ(list.Widget()->item(1)->text(), QString::fromUtf8("Šščřý"));
-  EXPECT_EQ(list.Widget()->item(2)->text(), QString::fromUtf8("a\uFFFDb\uFFFD"));
+  // Shown as one-cell characters the list's font has; the bytes stay as they were.
+  const QChar shown(static_cast<char16_t>(text::kUndefinedByteShown));
+  EXPECT_EQ(list.Widget()->item(2)->text(), QString("a") + shown + "b" + shown);
 
   EXPECT_THROW(list.Items->Strings(-1), Exception);
   EXPECT_THROW(list.Items->Strings(4), Exception);

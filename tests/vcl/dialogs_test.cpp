@@ -153,16 +153,17 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
   ScriptedModal modal;
   modal.CancelProgressAfter(2);
   {
-    auto progress = Modal().BeginProgress("Rewriting");
+    auto progress = Modal().BeginProgress("Writing c.vrx", "Rewriting");
     EXPECT_TRUE(progress->Update(1, 10));
     EXPECT_TRUE(progress->Update(2, 10));
     EXPECT_FALSE(progress->Update(3, 10));
     EXPECT_FALSE(progress->Update(4, 10));
   }
-  auto unscripted = Modal().BeginProgress("Again");
+  auto unscripted = Modal().BeginProgress("Writing c.vrx", "Again");
   for (int i = 0; i <= 10; ++i) EXPECT_TRUE(unscripted->Update(i, 10));
   const ScriptedRequest& first = modal.Requests()[0];
-  EXPECT_EQ(first.caption, "Rewriting");
+  EXPECT_EQ(first.caption, "Writing c.vrx");
+  EXPECT_EQ(first.text, "Rewriting");
   EXPECT_EQ(first.updates, 4);
   EXPECT_TRUE(first.cancelled);
   EXPECT_EQ(modal.Last().updates, 11);

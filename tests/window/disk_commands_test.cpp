@@ -539,7 +539,9 @@ TEST_P(CancelledRewrite, LeavesTheContainerAndListsItAgain) {
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0].cancelled);
   EXPECT_EQ(progress[0].updates, row.updatesAllowed + 1);
-  EXPECT_EQ(progress[0].caption, "Delete virtual disk running...");
+  // It says what is written; the status line keeps the command's own text meanwhile.
+  EXPECT_EQ(progress[0].caption, "Writing sparse.vrx");
+  EXPECT_EQ(progress[0].text, "Writing " + Q(path) + "...\nCancel leaves the container as it was.");
   EXPECT_TRUE(SameBytes(FileBytes(path), expected));
   EXPECT_FALSE(Exists(path.string() + ".new"));
   EXPECT_TRUE(Boxes().empty());

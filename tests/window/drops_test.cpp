@@ -93,14 +93,12 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
   ASSERT_TRUE(DropFiles({x, middle, z}));
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), middle.string(), z.string()}));
-  // In order: the prompt, the question, one rewrite per readable file (each under the batch's
-  // one running text), a failed read shown when it happens, and one report after the batch
-  // naming the file that could not be read.
+  // In order: the prompt, the question, one rewrite per readable file, and one report after
+  // the batch naming the file that could not be read, once.
   std::vector<Kind> kinds = {Kind::Input};
   if (c.rewrite) kinds.push_back(Kind::MessageBox);
   kinds.push_back(Kind::Progress);
   if (c.middle == Middle::kReadable) kinds.push_back(Kind::Progress);
-  if (c.middle == Middle::kReadError) kinds.push_back(Kind::MessageBox);
   kinds.push_back(Kind::Progress);
   if (c.middle != Middle::kReadable) kinds.push_back(Kind::MessageBox);
   const auto& requests = modal.Requests();
@@ -112,19 +110,14 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
                        "Tato volba způsobí odstranění virtuálních disket (počet: 3) od čísla 5. "
                        "Opravdu chcete tuto operaci provést?");
   }
-  for (const auto& rewrite : modal.RequestsOf(Kind::Progress)) EXPECT_EQ(rewrite.caption, kRunning);
-  if (c.middle == Middle::kReadError) {
-    const vcl::ScriptedRequest& shown = requests[requests.size() - 3];
-    EXPECT_EQ(shown.caption, U("Chyba načítání D80"));
-    EXPECT_EQ(shown.text, U("Soubor /proc/self/mem se nepodařilo přečíst. "));
-    EXPECT_EQ(shown.flags & 0xF0, vcl::MB_ICONERROR);
+  for (const auto& rewrite : modal.RequestsOf(Kind::Progress)) {
+    EXPECT_EQ(rewrite.caption, "Writing disks.vrx");
   }
   if (c.middle != Middle::kReadable) {
     const vcl::ScriptedRequest& report = requests.back();
     EXPECT_EQ(report.caption, U("Chyba načítání D80"));
     EXPECT_EQ(report.flags & 0xF0, vcl::MB_ICONERROR);
-    EXPECT_TRUE(report.text.contains(Q(middle))) << report.text.toStdString();
-    EXPECT_FALSE(report.text.contains(Q(x)) || report.text.contains(Q(z)));
+    EXPECT_EQ(report.text, U("Tyto soubory se nepodařilo načíst:\n") + Q(middle));
   }
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected(c.order)));
   EXPECT_EQ(Lines().size(), c.order.size());
