@@ -132,7 +132,7 @@ const std::array<std::string, 256>& TerminalBytes() {
     for (std::size_t b = 0; b < bytes.size(); ++b) {
       const char byte = static_cast<char>(b);
       bytes[b] = std::string(1, byte);
-      if (b < 0x80) continue;
+      if (b < 0x7F) continue;  // ASCII as it is; DEL takes no cell and is shown as others
       const std::string shown = ToTerminal(text::Cp1250ToUtf8ForDisplay(bytes[b]));
       bytes[b] = OneCell(shown) ? shown : std::string(1, kUnknown);
     }

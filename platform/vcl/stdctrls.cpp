@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMargins>
-#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -131,29 +130,25 @@ QFont FixedPitchFont(const QString& family, int pointSize) {
   return QFontInfo(fixed).fixedPitch() ? fixed : preferred;  // the least bad of them
 }
 
-// A click on no line (below the last) leaves the selection alone: the commands propose the
-// selected line, and the user meant to pick none anew.
-class KeepSelectionOnEmptyClicks : public QObject {
+// A list whose selection a click on no line (below the last) leaves alone, as does a drag from
+// a line down past the last one: the commands propose the selected line, and the user meant to
+// pick none anew.
+class ListWidget : public QListWidget {
  public:
-  explicit KeepSelectionOnEmptyClicks(QListWidget* list) : QObject(list), list_(list) {
-    list->viewport()->installEventFilter(this);
-  }
+  using QListWidget::QListWidget;
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::MouseMove) {
-      return false;
-    }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) return false;
-    // Dragging from a line down past the last one selects nothing either.
-    return !list_->indexAt(mouse->position().toPoint()).isValid();
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    if (!index.isValid() && event && IsMouse(event->type())) return QItemSelectionModel::NoUpdate;
+    return QListWidget::selectionCommand(index, event);
   }
 
  private:
-  QListWidget* list_;
+  static bool IsMouse(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+  }
 };
 
 }  // namespace
@@ -191,12 +186,11 @@ void TStrings::Clear() {
 // ---- TListBox
 
 TListBox::TListBox(TForm* owner)
-    : Items(new TStrings(nullptr)), list_(new QListWidget(owner->ClientWidget())) {
+    : Items(new TStrings(nullptr)), list_(new ListWidget(owner->ClientWidget())) {
   // Items is declared, and so made, before the widget: aim it at the widget now.
   *Items = TStrings(list_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
-  new KeepSelectionOnEmptyClicks(list_);
   if (owner->ClientWidget()->isVisible()) list_->show();
 }
 

@@ -231,5 +231,38 @@ TEST_F(VrxTest, ImportThenExportRoundTrips) {
   }
 }
 
+// An image from a pipe (`vrx import C 0 <(gzip -dc x.d80.gz)`) or a device is read like a file.
+TEST_F(VrxTest, ImportReadsAnImageFromAPipe) {
+  const testing_support::PipeWriter pipe(dir_ / "unpacked", ImageOf('X'));
+  const Outcome outcome = Run({"import", "@", "1", pipe.Path().string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(SameBytes(Container(), Disks("AXBCD")));
+}
+
+// An image longer than a disk area goes in as its first 866,304 bytes, and vrx says how many
+// bytes of which file were left out; it is no failure.
+TEST_F(VrxTest, ImportOfAnImageLongerThanADiskAreaSaysWhatWasLeftOut) {
+  Bytes floppy = ImageOf('Y');
+  Append(floppy, testing_support::Pattern(1'474'560 - floppy.size(), 3));
+  WriteBytes(InFolder("floppy.img"), floppy);
+  const std::string cut =
+      " je delší než virtuální disketa: importováno bylo jen prvních 866304 bajtů. Počet "
+      "vynechaných bajtů: ";
+
+  const Outcome outcome = Run({"import", "@", "4", InFolder("floppy.img"), "/dev/zero"});
+
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            WithFolder("vrx: Import D80: Soubor <dir>/floppy.img" + cut +
+                       "608256. \n\nSoubor /dev/zero" + cut + "více než 67108864. \n"));
+  Bytes expected = Disks("ABCD");
+  Append(expected, testing_support::MakeSlot(testing_support::MakeStampedHeader("YTTRIUM"),
+                                             Slice(floppy, 0, vrx::kDataSize)));
+  Append(expected, testing_support::MakeSlot(testing_support::MakeStampedHeader(""),
+                                             Bytes(vrx::kDataSize, 0)));
+  EXPECT_TRUE(SameBytes(Container(), expected));
+}
+
 }  // namespace
 }  // namespace cli_test

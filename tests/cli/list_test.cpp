@@ -74,6 +74,57 @@ TEST_F(VrxTest, ListInAnAsciiLocaleStaysAscii) {
   EXPECT_NE(listed.out.find("ALPHA"), std::string::npos);
 }
 
+// The lines of `out`, without their line ends.
+std::vector<std::string> SplitLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Every byte of a list line is one character of one cell in every locale, so that the columns
+// of all lines stand one under another: a byte the code page leaves undefined and DEL show as
+// U+2591, the soft hyphen as '-', and without UTF-8 nothing is transliterated into more than
+// one character ("€" would be "EUR").
+TEST_F(VrxTest, ListKeepsOneCharacterPerByteInEveryLocale) {
+  const std::string label = "\x80 \xE8 \x89 \x81 \xAD \x7F \x98 end";  // € č ‰, 0x81, SHY...
+  Bytes disks = Disks("ABCD");
+  const Bytes header = testing_support::MakeSlotHeader(label, '5');
+  std::copy(header.begin(), header.end(), disks.begin());
+  WriteBytes(container_, disks);
+  // Line 0 as the list has it, in Windows-1250: one byte per column.
+  const std::string cp1250Line =
+      "      0  ALPHA       " + label + std::string(32 - label.size(), ' ') + "  80x09  [5]   ";
+
+  const Outcome utf8 = Run({"list", "@"});
+  ASSERT_EQ(utf8.status, 0) << utf8.err;
+  const std::string shade = "\xE2\x96\x91";  // U+2591
+  const std::string utf8Label = "€ č ‰ " + shade + " - " + shade + " " + shade + " end";
+  ASSERT_FALSE(SplitLines(utf8.out).empty());
+  EXPECT_EQ(SplitLines(utf8.out)[0], Line(0, "ALPHA", utf8Label, 17, "80x09", '5', " "));
+
+  const Outcome ascii = RunVrx({"list", container_.string()}, "C");
+  ASSERT_EQ(ascii.status, 0) << ascii.err;
+  const std::vector<std::string> lines = SplitLines(ascii.out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), text::Utf8ToCp1250(LinesOfAbcd()[i])->size()) << lines[i];
+  }
+  // ASCII stays where it was; every other byte is one printable character.
+  ASSERT_EQ(lines[0].size(), cp1250Line.size()) << lines[0];
+  for (std::size_t i = 0; i < cp1250Line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1250Line[i]);
+    const auto got = static_cast<unsigned char>(lines[0][i]);
+    if (byte < 0x7F) {
+      EXPECT_EQ(got, byte) << "at " << i;
+    } else {
+      EXPECT_TRUE(got >= 0x20 && got < 0x7F) << "at " << i << ": " << static_cast<int>(got);
+    }
+  }
+}
+
 TEST_F(VrxTest, ListOfAMissingContainerSaysSo) {
   const std::string missing = InFolder("missing.vrx");
   const Outcome outcome = RunVrx({"list", missing});

@@ -1,15 +1,14 @@
 // Reading image files into the working buffer, and the stamped slot header.
 #include "diskimage/image_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "container/scan.h"
 #include "diskimage/identify.h"
@@ -132,25 +131,11 @@ class StreamImageTest : public LoadImageTest {
  protected:
   // A named pipe that a writer fills with `bytes` and then closes.
   fs::path Fed(const Bytes& bytes) {
-    const fs::path pipe = dir_ / "pipe";
-    EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    writer_ = std::thread([pipe, bytes] {
-      const int fd = ::open(pipe.c_str(), O_WRONLY);  // waits for the reader
-      if (fd < 0) return;
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      ::close(fd);
-    });
-    return pipe;
+    pipes_.push_back(
+        std::make_unique<PipeWriter>(dir_ / ("pipe" + std::to_string(pipes_.size())), bytes));
+    return pipes_.back()->Path();
   }
-  ~StreamImageTest() override {
-    if (writer_.joinable()) writer_.join();
-  }
-  std::thread writer_;
+  std::vector<std::unique_ptr<PipeWriter>> pipes_;
 };
 
 TEST_F(StreamImageTest, PipeLongerThanADiskAreaIsTakenInPartAndCounted) {

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -167,6 +168,40 @@ TEST(ListBox, ItemIndexIsTheSelectedLineOrMinusOne) {
   EXPECT_EQ(list.ItemIndex(), -1);
   list.Items->Add("0000");
   EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+// The commands propose the selected line: a click that hits no line must not take it away.
+TEST(ListBox, AClickBelowTheLastLineKeepsTheSelection) {
+  TForm form;
+  form.SetClientSize(300, 200);
+  TListBox list(&form);
+  list.SetBounds(0, 0, 300, 200);
+  list.SetItemHeight(17);
+  for (const char* line : {"0000", "0001", "0002"}) list.Items->Add(line);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+  QWidget* area = list.Widget()->viewport();
+  const QRect second = list.Widget()->visualItemRect(list.Widget()->item(1));
+  const QPoint below(20, 3 * 17 + 40);
+  ASSERT_FALSE(list.Widget()->indexAt(below).isValid());
+
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, second.center());
+  EXPECT_EQ(list.ItemIndex(), 1);
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  // Pressed on a line and dragged down past the last one.
+  QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, second.center());
+  QMouseEvent drag(QEvent::MouseMove, QPointF(below), area->mapToGlobal(QPointF(below)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(area, &drag);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+
+  const QRect third = list.Widget()->visualItemRect(list.Widget()->item(2));
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, third.center());
+  EXPECT_EQ(list.ItemIndex(), 2);
 }
 
 TEST(StatusBar, SimpleTextIsKeptThroughMenuHovers) {

@@ -10,12 +10,14 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "platform/text/cp1250.h"
 #include "platform/vcl/dialogs.h"
@@ -202,6 +204,47 @@ TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr);
   }
+}
+
+// Every dialog opens over the program's window, also when another program's window is the active
+// one (as after files were dropped from it).
+TEST(RealDialogs, EveryDialogHasTheMainWindowAsItsParentWhetherActiveOrNot) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  main->Show();
+  QWidget* const window = main->Widget();
+  QWidget other;  // the program the files came from
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_NE(QApplication::activeWindow(), window);
+
+  std::vector<QWidget*> parents;
+  const auto closeIt = [&](QWidget* dialog) {
+    parents.push_back(dialog->parentWidget());
+    qobject_cast<QDialog*>(dialog)->reject();
+  };
+  {
+    DialogDriver driver(closeIt);
+    Modal().MessageBox({"text", "caption", MB_ICONERROR});
+  }
+  {
+    DialogDriver driver(closeIt);
+    Modal().InputQuery({"Import D80 to position x", "Input virtual disk number (0 - 4953)", "0"});
+  }
+  {
+    DialogDriver driver(closeIt);
+    Modal().FileDialog({});
+  }
+  auto progress = Modal().BeginProgress("Writing c.vrx", "Writing /tmp/c.vrx...");
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (qobject_cast<QProgressDialog*>(widget)) parents.push_back(widget->parentWidget());
+  }
+  progress.reset();
+  Application->DestroyForms();
+
+  ASSERT_EQ(parents.size(), 4u);
+  for (QWidget* parent : parents) EXPECT_EQ(parent, window);
 }
 
 }  // namespace
