@@ -15,7 +15,7 @@ inline constexpr std::string_view kStampSignature = "Created by Qel Vrek Tool (W
 
 enum class LoadStatus {
   kLoaded,      // the slot image holds the image and a stamped header
-  kCannotOpen,  // missing, no access, or a folder: the buffer is unchanged
+  kCannotOpen,  // missing, no access, a folder, or a pipe nobody writes: the buffer is unchanged
   kReadFailed,  // a read failed before the end of the file: no image (the buffer was blanked)
 };
 

@@ -68,9 +68,17 @@ TEST(FileDialogs, AChosenNameWindows1250CannotHoldIsAnErrorNotAnotherFile) {
   try {
     dialog.Execute();
     ADD_FAILURE() << "accepted";
-  } catch (const Exception& e) {
+  } catch (const EUnusableFileName& e) {
     EXPECT_NE(e.Message.find("Windows-1250"), std::string::npos) << e.Message;
     EXPECT_NE(e.Message.find("/tmp/"), std::string::npos) << e.Message;
+    EXPECT_EQ(e.FileName, QString::fromUtf8("/tmp/日本.vrx"));
+    // The application's handler shows the name as it is, not as Windows-1250 comes near it.
+    modal.AnswerMessageBox(IDOK);
+    Application->ShowException(e);
+    EXPECT_EQ(modal.Last().text,
+              QString::fromUtf8("Cannot use the file /tmp/日本.vrx: its name has "
+                                "characters that Windows-1250 cannot represent."));
+    EXPECT_EQ(modal.Last().flags, MB_ICONERROR | MB_OK);
   }
   EXPECT_EQ(dialog.FileName, "old.vrx");
 }
