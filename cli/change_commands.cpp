@@ -106,8 +106,8 @@ int ImportCommand(const Arguments& arguments) {
   std::string leftOut;  // the note of the image just read, told once it is in
   vrx::BatchSteps steps;
   steps.load = [&](const std::string& file) {
+    // A file that cannot be read is named once, in the report.
     const diskimage::LoadedImage image = diskimage::LoadImage(file, buffer.Span());
-    PrintFailure(diskimage::LoadFailure(image.status), file);
     leftOut = diskimage::LeftOutNote(image, PathForMessage(file)).text;
     return image.status == diskimage::LoadStatus::kLoaded;
   };

@@ -231,6 +231,16 @@ TEST_F(VrxTest, ImportThenExportRoundTrips) {
   }
 }
 
+// /proc/self/mem opens as a regular file, and reading its address 0 fails: named once.
+TEST_F(VrxTest, ImportNamesAFileWhoseReadFailsOnce) {
+  const Outcome outcome = Run({"import", "@", "1", "x.d80", "/proc/self/mem", "y.d80"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n"
+            "/proc/self/mem\n");
+  EXPECT_TRUE(SameBytes(Container(), Disks("AXBYCD")));
+}
+
 // An image from a pipe (`vrx import C 0 <(gzip -dc x.d80.gz)`) or a device is read like a file.
 TEST_F(VrxTest, ImportReadsAnImageFromAPipe) {
   const testing_support::PipeWriter pipe(dir_ / "unpacked", ImageOf('X'));
