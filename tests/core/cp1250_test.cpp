@@ -138,4 +138,26 @@ TEST(Cp1250, LossyEncodingShowsQuestionMarks) {
   EXPECT_EQ(text::Utf8ToCp1250Lossy("ma\u00F1ana \u010D"), "ma?ana \xE8");
 }
 
+// For display every byte is one character that takes a cell: the decoding of every other byte
+// unchanged, the undefined bytes and DEL as U+2591, the soft hyphen (drawn as nothing) as '-'.
+// Paths keep the strict decoding (U+FFFD, which no name encodes back to).
+TEST(Cp1250, DisplayGivesEveryByteOneCell) {
+  const std::string shade = "\xE2\x96\x91";
+  for (int b = 0x20; b < 0x100; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string shown = text::Cp1250ToUtf8ForDisplay(byte);
+    const std::string strict = text::Cp1250ToUtf8(byte);
+    SCOPED_TRACE(b);
+    if (b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98 || b == 0x7F) {
+      EXPECT_EQ(shown, shade);
+    } else if (b == 0xAD) {
+      EXPECT_EQ(shown, "-");
+    } else {
+      EXPECT_EQ(shown, strict);
+    }
+  }
+  EXPECT_EQ(text::Cp1250ToUtf8("\x81"), "\xEF\xBF\xBD");
+  EXPECT_EQ(text::Utf8ToCp1250(text::Cp1250ToUtf8("a\x81")), std::nullopt);
+}
+
 }  // namespace
