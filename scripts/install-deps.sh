@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-dejavu-core fonts-liberation
   dosfstools mtools
   xvfb xauth xdotool x11-utils imagemagick
