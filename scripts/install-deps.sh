@@ -9,6 +9,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   dosfstools mtools
   xvfb xauth xdotool x11-utils imagemagick
+  dpkg-dev librsvg2-bin groff-base
+  lintian desktop-file-utils appstream shared-mime-info debootstrap
 )
 
 missing=()
