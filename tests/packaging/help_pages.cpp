@@ -2,8 +2,9 @@
 #include "tests/packaging/help_pages.h"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
+#include <string_view>
 
 namespace packaging_test {
 
@@ -34,13 +35,20 @@ std::vector<std::string> SynopsisLines(const std::string& help, const std::strin
 }
 
 std::vector<std::string> OptionsNamed(const std::string& help) {
-  static const std::regex option(R"([\s\[('",](--?[A-Za-z][A-Za-z0-9-]*))");
-  const std::string text = " " + help;  // so that an option at the very start counts too
+  constexpr std::string_view kBefore = " \t\n[('\",";
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; };
   std::vector<std::string> options;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[1];
+  for (std::size_t at = 0; at < help.size(); ++at) {
+    if (help[at] != '-' || (at > 0 && kBefore.find(help[at - 1]) == std::string_view::npos)) {
+      continue;
+    }
+    std::size_t end = at + (at + 1 < help.size() && help[at + 1] == '-' ? 2 : 1);
+    if (end >= help.size() || !letter(help[end])) continue;
+    while (end < help.size() && inName(help[end])) ++end;
+    const std::string name = help.substr(at, end - at);
     if (std::find(options.begin(), options.end(), name) == options.end()) options.push_back(name);
+    at = end;
   }
   return options;
 }
