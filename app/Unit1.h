@@ -91,6 +91,10 @@ class TForm1 : public vcl::TForm {
   // line first when `clearStatus`).
   void ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus);
 
+  // Open once a container is chosen (in the dialog, or on the command line): remembers its
+  // folder, name and path, lists it (or says why it cannot), then shows ReadyText.
+  void OpenContainer(const vcl::AnsiString& path);
+
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
   // Returns false when the rewrite failed or was refused (already reported).

@@ -17,7 +17,9 @@ const char* Details(Command command) {
              "disk still shows position 0.\n"
              "\n"
              "  --json  an array of objects {position, kind (\"sdos\", \"fat12\" or \"unknown\"),\n"
-             "          name, label, geometry, flag, imageSize}; texts in UTF-8, blanks kept\n";
+             "          name, trimmedName, label, trimmedLabel, geometry, flag, sides (\"SS\" or\n"
+             "          \" \" for SDOS, null otherwise), imageSize}, one a line, in this order;\n"
+             "          texts in UTF-8, blanks kept (the trimmed ones drop the outer blanks)\n";
     case Command::kExport:
       return "Writes the disk image of the virtual disk at POSITION to the file OUTPUT, which is\n"
              "replaced if it exists. The image is as long as the disk's kind gives it (the\n"

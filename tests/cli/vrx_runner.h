@@ -4,17 +4,16 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace cli_test {
 
-struct Outcome {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-};
+using testing_support::Outcome;
 
 // The locale the child runs in, unless a test says otherwise: the texts are then exact UTF-8.
 inline constexpr const char* kUtf8Locale = "C.UTF-8";
@@ -24,18 +23,13 @@ inline constexpr const char* kUtf8Locale = "C.UTF-8";
 class Vrx {
  public:
   explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale);
-  ~Vrx();  // a child still running is killed
-  Vrx(const Vrx&) = delete;
-  Vrx& operator=(const Vrx&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_->Pid(); }
   // Collects the outputs and waits for the end.
-  Outcome Wait();
+  Outcome Wait() { return program_->Wait(); }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  std::unique_ptr<testing_support::Program> program_;  // a child still running is killed
 };
 
 // Runs `vrx` to its end.
