@@ -8,6 +8,7 @@
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "diskimage/text_fields.h"
+#include "platform/text/cp1250.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qtext.h"
 
@@ -36,7 +37,9 @@ class ListFiller : public vrx::ScanListener {
 bool CopyWasBegun(vrx::FailureKind kind) {
   switch (kind) {
     case vrx::FailureKind::kOpenContainer:
+    case vrx::FailureKind::kBusy:
     case vrx::FailureKind::kOpenCopy:
+    case vrx::FailureKind::kCopyNameTaken:
     case vrx::FailureKind::kNoSpace:
     case vrx::FailureKind::kContainerFull:
     case vrx::FailureKind::kIncompleteSource:
@@ -53,7 +56,9 @@ vrx::BufferSpan TForm1::Buffer() {
 }
 
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
-  const vrx::MessageText message = vrx::FailureMessage(failure, path);
+  // The copy's native name is UTF-8, as every path the window hands to the core.
+  const vrx::MessageText message =
+      vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
   if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
 }
 
@@ -108,7 +113,7 @@ bool TForm1::RunRewrite(const AnsiString& path,
   });
   ShowFailure(failure, path);
   if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
-  return !failure;
+  return vrx::ChangeMade(failure);
 }
 
 bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/progress.h"
 #include "container/batch_import.h"
+#include "container/change_lock.h"
 #include "container/failure.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
@@ -23,7 +25,7 @@ namespace {
 // The list a command decides on; false after saying why the container cannot be listed whole.
 bool ListWhole(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
   listing = ListContainer(arguments.container, buffer);
-  if (listing.scan.opened && !listing.scan.listing) return true;
+  if (ListedForChange(listing.scan)) return true;
   PrintFailure(listing.scan.listing, arguments.container);
   return false;
 }
@@ -75,10 +77,12 @@ std::optional<CreatedFile> CreateEmptyContainer(const std::string& path) {
   return CreatedFile{st.st_dev, st.st_ino};
 }
 
-// Removes the container that CreateEmptyContainer made, while it is still that empty file.
+// Removes the container that CreateEmptyContainer made, while it is still that empty file and
+// no other changer is at work on it (one that holds its lock may be filling it).
 void RemoveCreatedContainer(const std::string& path, const CreatedFile& created) {
+  const vrx::LockedContainer locked = vrx::LockForChange(path, std::chrono::milliseconds(0));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
+  if (locked.lock && ::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
       st.st_ino == created.inode && st.st_size == 0) {
     ::unlink(path.c_str());
   }
@@ -102,6 +106,7 @@ int ImportCommand(const Arguments& arguments) {
 
   InterruptCatcher interrupts;
   bool cancelled = false;
+  bool failedAfterAll = false;  // a change made, but not made durable
   vrx::BatchSteps steps;
   steps.load = [&buffer](const std::string& file) {
     const diskimage::LoadStatus status = diskimage::LoadImage(file, buffer.Span());
@@ -116,14 +121,16 @@ int ImportCommand(const Arguments& arguments) {
       PrintFailure(failure, arguments.container);
       SayIfTooLate(failure);
     }
-    return !failure;
+    failedAfterAll = failedAfterAll || (failure && vrx::ChangeMade(failure));
+    return vrx::ChangeMade(failure);
   };
   const vrx::BatchOutcome outcome =
       vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
 
   PrintImportReport(outcome.unread, outcome.notImported);
   if (cancelled) return Cancelled();
-  return outcome.unread.empty() && outcome.notImported.empty() ? kSuccess : kFailure;
+  const bool whole = outcome.unread.empty() && outcome.notImported.empty() && !failedAfterAll;
+  return whole ? kSuccess : kFailure;
 }
 
 int CreateCommand(const Arguments& arguments) {

@@ -80,7 +80,8 @@ bool ReadSome(int fd, std::string& into) {
 
 }  // namespace
 
-Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale) {
+Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale,
+         const std::vector<std::string>& wrapper) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -98,10 +99,11 @@ Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale) {
   StopSignals(stopSignals);
   posix_spawnattr_setsigdefault(&attributes, &stopSignals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> argv = CommandLine(arguments);
+  std::vector<std::string> argv = wrapper;
+  for (const std::string& word : CommandLine(arguments)) argv.push_back(word);
   std::vector<std::string> env = Environment(locale);
-  const int rc = ::posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, Pointers(argv).data(),
-                               Pointers(env).data());
+  const int rc = ::posix_spawnp(&pid_, argv[0].c_str(), &actions, &attributes,
+                                Pointers(argv).data(), Pointers(env).data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
@@ -122,6 +124,14 @@ Vrx::~Vrx() {
   }
   if (out_ >= 0) ::close(out_);
   if (err_ >= 0) ::close(err_);
+}
+
+bool Vrx::Running() const {
+  siginfo_t info{};
+  info.si_pid = 0;
+  return pid_ > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 Outcome Vrx::Wait() {

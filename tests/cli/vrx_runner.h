@@ -19,15 +19,19 @@ struct Outcome {
 inline constexpr const char* kUtf8Locale = "C.UTF-8";
 
 // `vrx` started with `arguments` in `locale` (LC_ALL), standard input from /dev/null, its
-// outputs collected until it ends.
+// outputs collected until it ends. With a `wrapper` (a program found on PATH and its words, such
+// as {"prlimit", "--as=100000000", "--"}), that program is started with vrx's command line.
 class Vrx {
  public:
-  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale);
+  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale,
+               const std::vector<std::string>& wrapper = {});
   ~Vrx();  // a child still running is killed
   Vrx(const Vrx&) = delete;
   Vrx& operator=(const Vrx&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // Whether it has not ended yet.
+  bool Running() const;
   // Collects the outputs and waits for the end.
   Outcome Wait();
 
