@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core fonts-liberation
-  dosfstools mtools
+  dosfstools mtools e2fsprogs
   xvfb xauth xdotool x11-utils imagemagick
 )
 
