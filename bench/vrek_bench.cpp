@@ -159,11 +159,18 @@ double Seconds(const std::function<void()>& step) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Copy, sync, rename over the original, sync the folder: what a rewrite must at least do.
-// Returns how long its fsync took.
-double PlainCopyAndReplace(const fs::path& path, CopyFn copy) {
-  const fs::path temporary = path.string() + ".plain";
+// How long the last phases of a copy-and-replace took: the fsync of the copy, then the rename
+// with what follows it (the folder's sync, the old file's blocks given back).
+struct LastPhases {
   double sync = 0;
+  double rename = 0;
+};
+
+// Copy, sync, rename over the original, sync the folder: what a rewrite must at least do.
+LastPhases PlainCopyAndReplace(const fs::path& path, CopyFn copy) {
+  const fs::path temporary = path.string() + ".plain";
+  LastPhases phases;
+  double& sync = phases.sync;
   {
     const Fd in = OpenOrDie(path, O_RDONLY);
     const Fd out = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_TRUNC);
@@ -172,9 +179,11 @@ double PlainCopyAndReplace(const fs::path& path, CopyFn copy) {
       if (::fsync(out.fd) != 0) Die("cannot sync the copy");
     });
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) Die("cannot rename the copy");
-  SyncFolder(path.parent_path());
-  return sync;
+  phases.rename = Seconds([&] {
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) Die("cannot rename the copy");
+    SyncFolder(path.parent_path());
+  });
+  return phases;
 }
 
 // The plain listing: 1,024 bytes at each slot's offset.
@@ -242,10 +251,10 @@ struct Samples {
                         {"plain copy (read/write 1 MiB)", CopyWithBuffer, {}}};
   int plainRuns = 0;
   std::vector<double> insertFirst, replaceMiddle, deleteMiddle, insertBeyond, scan, probeLoop;
-  // The last phases: the plain copy's fsync, the rewrite's final fsync (between its last two
-  // progress reports), and its rename, folder sync and the old container's release (after the
-  // last report).
-  std::vector<double> plainSync, finalSync, renameAndFolder;
+  // The last phases: the plain copy's fsync and rename (with the folder's sync and the old
+  // file's release), the rewrite's final fsync (between its last two progress reports), and its
+  // rename, folder sync and the old container's release (after the last report).
+  std::vector<double> plainSync, plainRename, finalSync, renameAndFolder;
 };
 
 void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode, int position,
@@ -280,8 +289,10 @@ void MeasureRewrites(const fs::path& path, int disks, vrx::BufferSpan buffer, Sa
   };
   for (const auto& rewrite : rewrites) {
     PlainCopy& plain = samples.plain[samples.plainRuns++ % std::size(samples.plain)];
-    plain.samples.push_back(
-        Seconds([&] { samples.plainSync.push_back(PlainCopyAndReplace(path, plain.copy)); }));
+    LastPhases phases;
+    plain.samples.push_back(Seconds([&] { phases = PlainCopyAndReplace(path, plain.copy); }));
+    samples.plainSync.push_back(phases.sync);
+    samples.plainRename.push_back(phases.rename);
     rewrite();
   }
 }
@@ -350,9 +361,10 @@ int main(int argc, char** argv) {
   PrintRatio("rewrite: insert beyond the end", samples.insertBeyond, baseline, plain, 1.10);
   PrintRatio("listing scan", samples.scan, "plain 1 KiB read loop", Median(samples.probeLoop),
              1.50);
-  PrintPlain("plain copy's fsync", samples.plainSync);
-  PrintPlain("rewrite's final fsync", samples.finalSync);
-  PrintPlain("rewrite's rename and the rest", samples.renameAndFolder);
+  PrintPlain("plain copy: fsync", samples.plainSync);
+  PrintPlain("plain copy: rename and after", samples.plainRename);
+  PrintPlain("rewrite: final fsync", samples.finalSync);
+  PrintPlain("rewrite: rename and after", samples.renameAndFolder);
   std::printf("%-30s %8.1f MiB\n", "peak memory (ru_maxrss)", PeakMemoryKiB() / 1024.0);
   return 0;
 }

@@ -18,7 +18,10 @@ inline constexpr std::chrono::milliseconds kChangeLockPatience{1000};
 struct LockedContainer;
 
 // The lock of one change, held on the container file itself for as long as the object lives
-// (and dropped by the system when the process ends, however it ends).
+// (and dropped by the system when the process ends, however it ends). Whatever changes a
+// container holds it: a copy renamed over it, and so a writer in place or the recovery of its
+// journal, which open the locked file once more for writing (the lock is advisory: it stops
+// other lockers, not this process's own writes).
 class ChangeLock {
  public:
   ChangeLock(ChangeLock&&) = default;

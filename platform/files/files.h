@@ -27,7 +27,7 @@ enum class LockStatus {
 class InputFile {
  public:
   // Returns nothing when the path cannot be opened for reading or is no regular file. Never
-  // waits (a named pipe is not opened for a moment).
+  // waits: a named pipe does not open.
   static std::optional<InputFile> Open(const std::filesystem::path& path);
 
   InputFile(InputFile&& other) noexcept;
@@ -140,9 +140,9 @@ class OutputFile {
   // EDQUOT; Win32 ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL).
   bool OutOfSpace() const { return outOfSpace_; }
 
-  // Keeps the bytes written but not yet on the device few: those written since the previous
-  // call are sent on their way to the device without waiting, and those written before the
-  // previous call are waited for (POSIX: sync_file_range, SYNC_FILE_RANGE_WRITE, then
+  // Keeps few written bytes waiting for the device: those written since the previous call are
+  // sent on their way to the device without waiting, and those written before the previous
+  // call are waited for (POSIX: sync_file_range, SYNC_FILE_RANGE_WRITE, then
   // SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER). Called
   // every few tens of MB, it keeps the final Sync short. Where the system has no such call it
   // may flush the whole file (Win32: FlushFileBuffers) or do nothing. Returns false when the

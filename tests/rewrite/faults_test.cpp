@@ -177,6 +177,36 @@ TEST_P(ContainerChanged, TheChangeIsRefusedAndTheOtherProgramsWorkStands) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContainerChanged, ::testing::ValuesIn(kMeddleCases), RowName());
 
+// Another program takes the copy away, or puts a file of its own in its place, before the
+// rename: only the file this change wrote may replace the container, and what that program put
+// there is not ours to remove.
+TEST_F(RewriteFaults, CopyReplacedByAnotherProgramIsNeverRenamed) {
+  const Bytes container = MakeContainer(3, 0);
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "replaced");
+    WriteBytes(container_, container);
+    const vrx::ProgressFn meddle = [&](std::uint64_t done, std::uint64_t total) {
+      if (done == total) {
+        fs::remove(copy_);
+        if (!removed) WriteBytes(copy_, kForeign);
+      }
+      return true;
+    };
+
+    const Failure failure =
+        vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0, meddle);
+
+    EXPECT_EQ(failure.kind, FailureKind::kCopyChanged);
+    EXPECT_EQ(failure.copy, copy_);
+    EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+    EXPECT_EQ(CopyExists(), !removed);
+    if (!removed) {
+      EXPECT_TRUE(SameBytes(ReadBytes(copy_), kForeign));
+      fs::remove(copy_);
+    }
+  }
+}
+
 TEST_F(RewriteFaults, CancelInTheMiddleLeavesContainerAndNoCopy) {
   const Bytes container = MakeContainer(kManyDisks, 0);
   WriteBytes(container_, container);

@@ -15,7 +15,7 @@ class ScopedMount {
  public:
   ScopedMount(const char* source, const std::filesystem::path& target, const char* type,
               unsigned long flags, const char* options);
-  ~ScopedMount();
+  virtual ~ScopedMount();
   ScopedMount(const ScopedMount&) = delete;
   ScopedMount& operator=(const ScopedMount&) = delete;
   bool Mounted() const { return error_.empty(); }
