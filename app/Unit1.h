@@ -97,7 +97,8 @@ class TForm1 : public vcl::TForm {
 
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
-  // Returns false when the rewrite failed or was refused (already reported).
+  // Returns false when the rewrite failed or was refused (already reported); true when the
+  // change was made, though its folder could not be synced (reported too).
   bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
                         int count);
   // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.

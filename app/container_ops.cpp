@@ -8,6 +8,7 @@
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "diskimage/text_fields.h"
+#include "platform/text/cp1250.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qtext.h"
 #include "platform/vcl/sysutils.h"
@@ -37,7 +38,9 @@ class ListFiller : public vrx::ScanListener {
 bool CopyWasBegun(vrx::FailureKind kind) {
   switch (kind) {
     case vrx::FailureKind::kOpenContainer:
+    case vrx::FailureKind::kBusy:
     case vrx::FailureKind::kOpenCopy:
+    case vrx::FailureKind::kCopyNameTaken:
     case vrx::FailureKind::kNoSpace:
     case vrx::FailureKind::kContainerFull:
     case vrx::FailureKind::kIncompleteSource:
@@ -54,7 +57,9 @@ vrx::BufferSpan TForm1::Buffer() {
 }
 
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
-  const vrx::MessageText message = vrx::FailureMessage(failure, path);
+  // The copy's native name is UTF-8, as every path the window hands to the core.
+  const vrx::MessageText message =
+      vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
   if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
 }
 
@@ -136,14 +141,14 @@ vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int 
 
 bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
                               int count) {
-  return !Rewrite(path, mode, position, count);
+  return vrx::ChangeMade(Rewrite(path, mode, position, count));
 }
 
 bool TForm1::MoveDisk(int source, int target) {
   const auto nativePath = NativePath(ContainerPath);
-  return !RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
+  return vrx::ChangeMade(RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
     return vrx::MoveDisk(nativePath, source, target, progress);
-  });
+  }));
 }
 
 // Shows nothing: the import commands name a file that could not be read once, in their report.

@@ -44,7 +44,7 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
       vrx::ImportReport report;
       if (LoadResult != 0) {
         const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
-        const bool imported = !Rewrite(ContainerPath, mode, n, 0);
+        const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0));
         if (imported && !leftOut.text.empty()) report.leftOut.push_back(leftOut.text);
       } else if (const vrx::Failure failure = diskimage::LoadFailure(lastLoad_.status)) {
         ShowFailure(failure, file);  // the read's own words for the one file
@@ -106,8 +106,10 @@ void TForm1::ImportDroppedFiles() {
     steps.write = [&](int position) {
       const vrx::Failure failure = Rewrite(ContainerPath, mode, position, 0);
       if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
-      if (!failure && !leftOut.empty()) report.leftOut.push_back(leftOut);
-      return !failure;
+      // Only the folder's sync failed: the image is in, and was reported.
+      const bool made = vrx::ChangeMade(failure);
+      if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
+      return made;
     };
     steps.afterFile = [this](int position) {
       ListBox1->SetItemIndex(position);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "cli/progress.h"
 #include "cli/terminal_text.h"
 #include "container/batch_import.h"
+#include "container/change_lock.h"
 #include "container/failure.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
@@ -24,7 +26,7 @@ namespace {
 // The list a command decides on; false after saying why the container cannot be listed whole.
 bool ListWhole(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
   listing = ListContainer(arguments.container, buffer);
-  if (listing.scan.opened && !listing.scan.listing) return true;
+  if (ListedForChange(listing.scan)) return true;
   PrintFailure(listing.scan.listing, arguments.container);
   return false;
 }
@@ -76,10 +78,12 @@ std::optional<CreatedFile> CreateEmptyContainer(const std::string& path) {
   return CreatedFile{st.st_dev, st.st_ino};
 }
 
-// Removes the container that CreateEmptyContainer made, while it is still that empty file.
+// Removes the container that CreateEmptyContainer made, while it is still that empty file and
+// no other changer is at work on it (one that holds its lock may be filling it).
 void RemoveCreatedContainer(const std::string& path, const CreatedFile& created) {
+  const vrx::LockedContainer locked = vrx::LockForChange(path, std::chrono::milliseconds(0));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
+  if (locked.lock && ::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
       st.st_ino == created.inode && st.st_size == 0) {
     ::unlink(path.c_str());
   }
@@ -103,7 +107,8 @@ int ImportCommand(const Arguments& arguments) {
 
   InterruptCatcher interrupts;
   vrx::ImportReport report;
-  std::string leftOut;  // the note of the image just read, told once it is in
+  std::string leftOut;          // the note of the image just read, told once it is in
+  bool failedAfterAll = false;  // a change made, but not made durable
   vrx::BatchSteps steps;
   steps.load = [&](const std::string& file) {
     // A file that cannot be read is named once, in the report.
@@ -119,8 +124,10 @@ int ImportCommand(const Arguments& arguments) {
       PrintFailure(failure, arguments.container);
       SayIfTooLate(failure);
     }
-    if (!failure && !leftOut.empty()) report.leftOut.push_back(leftOut);
-    return !failure;
+    const bool made = vrx::ChangeMade(failure);
+    failedAfterAll = failedAfterAll || (failure && made);
+    if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
+    return made;
   };
   const vrx::BatchOutcome outcome =
       vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
@@ -129,7 +136,7 @@ int ImportCommand(const Arguments& arguments) {
 
   PrintImportReport(report);
   if (report.cancelled) return Cancelled();
-  return report.HasErrors() ? kFailure : kSuccess;
+  return report.HasErrors() || failedAfterAll ? kFailure : kSuccess;
 }
 
 int CreateCommand(const Arguments& arguments) {

@@ -32,7 +32,8 @@ std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
-  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath)));
+  const std::string copy = failure.copy.empty() ? "" : PathForMessage(failure.copy.native());
+  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 
 void PrintImportReport(const vrx::ImportReport& report) {

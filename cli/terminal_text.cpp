@@ -100,6 +100,30 @@ class Converter {
   bool fromUtf8_;
 };
 
+// Escapes the control characters of UTF-8 text: C0 and DEL as \xHH, C1 (U+0080 to U+009F,
+// whose CSI a terminal may obey) as \u00HH.
+std::string EscapeControls(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0xF];
+      ++i;
+    } else {
+      out.push_back(static_cast<char>(byte));
+    }
+  }
+  return out;
+}
+
 bool TerminalIsUtf8() {
   static const bool utf8 = IsUtf8(Codeset());
   return utf8;
@@ -152,9 +176,9 @@ std::string Cp1250ToTerminal(std::string_view cp1250) {
 }
 
 std::string NativeToUtf8(std::string_view native) {
-  if (TerminalIsUtf8()) return std::string(native);
+  if (TerminalIsUtf8()) return EscapeControls(native);
   static Converter converter("UTF-8", Codeset(), false);
-  return converter.Convert(native);
+  return EscapeControls(converter.Convert(native));
 }
 
 std::string PathForMessage(std::string_view native) {

@@ -17,8 +17,10 @@ std::string ToTerminal(std::string_view utf8);
 // text::kUndefinedByteShown (or '?').
 std::string Cp1250ToTerminal(std::string_view cp1250);
 
-// Bytes in the terminal's encoding (command-line words, file names) as UTF-8; bytes that are
-// not text in that encoding become '?'.
+// Bytes in the terminal's encoding (command-line words, file names) as UTF-8 text to show;
+// bytes that are not text in that encoding become '?', and control characters (C0, DEL, and
+// C1 such as CSI) are shown escaped ("\x1b", "\u009b"), so that a name can never drive the
+// terminal.
 std::string NativeToUtf8(std::string_view native);
 
 // A file name as the shell gave it, as Windows-1250 for the core's messages: characters the

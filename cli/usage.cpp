@@ -65,6 +65,8 @@ std::string OverallHelp() {
          "Maintains a VRX container: up to 4954 virtual floppy disks of 866816 bytes each,\n"
          "at positions 0 to 4953. Every change writes a complete copy (CONTAINER.new), makes\n"
          "it durable and renames it over CONTAINER, so the container is never half changed.\n"
+         "One change at a time: while another program changes the container, a change waits a\n"
+         "moment, then is refused. Listing and export never wait.\n"
          "\n"
          "Commands:\n" +
          AllSynopses() +

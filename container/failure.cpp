@@ -16,12 +16,14 @@ std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
 
 }  // namespace
 
-MessageText FailureMessage(const Failure& failure, std::string_view path) {
+MessageText FailureMessage(const Failure& failure, std::string_view path,
+                           std::string_view copyPath) {
   using text::Cp1250;
   const std::string loadVrx = Cp1250("Chyba načítání VRX");
   const std::string saveVrx = Cp1250("Chyba ukládání VRX");
   const std::string saveD80 = Cp1250("Chyba ukládání D80");
-  const std::string copy = std::string(path) + ".new";
+  const std::string copy = copyPath.empty() ? std::string(path) + ".new" : std::string(copyPath);
+  const std::string notDone = Cp1250(", a proto změna nebyla provedena. ");
   const std::string cannotOpen = Cp1250(" se nepodařilo otevřít. ");
   const std::string cannotRead = Cp1250(" se nepodařilo přečíst. ");
   const std::string cannotWrite = Cp1250(" se nepodařilo zapsat. ");
@@ -54,6 +56,32 @@ MessageText FailureMessage(const Failure& failure, std::string_view path) {
       return {saveD80, Concat("Soubor ", path, cannotWrite)};
     case FailureKind::kReadImage:
       return {Cp1250("Chyba načítání D80"), Concat("Soubor ", path, cannotRead)};
+    case FailureKind::kBusy:
+      return {saveVrx, Concat(path, "",
+                              ": the container is being changed by another program. Nothing was "
+                              "changed: try again when it has finished. ")};
+    case FailureKind::kContainerChanged:
+      return {saveVrx,
+              Concat("Soubor ", path,
+                     Cp1250(" mezitím změnil, přesunul nebo odstranil jiný program") + notDone)};
+    case FailureKind::kCopyChanged:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" mezitím odstranil nebo nahradil jiný program") + notDone)};
+    case FailureKind::kCopyNameTaken:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" už existuje a patří jinému uživateli nebo je to složka, a "
+                                     "proto jej nelze nahradit. Změna nebyla provedena. "))};
+    case FailureKind::kFolderNotSynced:
+      return {saveVrx, Concat("Soubor ", path,
+                              Cp1250(" byl změněn, ale složku, v níž leží, se nepodařilo uložit "
+                                     "na disk: po výpadku napájení se může vrátit jeho původní "
+                                     "obsah. "))};
+    case FailureKind::kTooManyDisks:
+      return {loadVrx, Concat("Soubor ", path,
+                              Cp1250(" je delší než největší možný kontejner (4954 virtuálních "
+                                     "disket), a proto je vypsáno jen prvních 4954 disket. "))};
+    case FailureKind::kNoSpaceExport:
+      return {saveD80, Concat(Cp1250("Na disku není dost místa pro soubor "), path, ". ")};
   }
   return {};
 }

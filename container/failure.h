@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,15 +24,31 @@ enum class FailureKind {
   kOpenExport,        // the export file cannot be created
   kWriteExport,       // a write, flush or close of the export file failed
   kReadImage,         // an image file could not be read to its end
+  kBusy,              // another program is changing the container: nothing was done
+  kContainerChanged,  // another program changed, moved or removed the container meanwhile
+  kCopyChanged,       // another program removed or replaced the copy before the rename
+  kCopyNameTaken,     // another user's file, or a folder, stands at the copy's name
+  kFolderNotSynced,   // the change is in place, but its folder could not be made durable
+  kTooManyDisks,      // the listing stopped after kMaxDisks disks: the file goes on
+  kNoSpaceExport,     // the file system has no room for the export file
 };
 
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   int position = -1;  // the virtual disk concerned, where one is (kIncompleteSource)
+  // The copy concerned, for the copy kinds: beside the container (its links resolved), under
+  // the container's name with ".new" appended, or a shorter one where that is too long.
+  std::filesystem::path copy{};
 
   explicit operator bool() const { return kind != FailureKind::kNone; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };
+
+// Whether the change was made all the same: none failed, or only the folder's sync after the
+// rename (the change is in place, though a power cut may undo it).
+inline bool ChangeMade(const Failure& failure) {
+  return !failure || failure.kind == FailureKind::kFolderNotSynced;
+}
 
 // A message box's contents, in Windows-1250.
 struct MessageText {
@@ -41,9 +58,11 @@ struct MessageText {
 };
 
 // The message for `failure`. `path` (Windows-1250) names the file the failure is about: the
-// container for the container and copy kinds (the copy's name is derived from it), the export
-// file or the image file for theirs. kNone and kCancelled have no message (empty texts).
-MessageText FailureMessage(const Failure& failure, std::string_view path);
+// container for the container and copy kinds, the export file or the image file for theirs.
+// `copy` is failure.copy as the front end writes a path in Windows-1250; when it is empty, the
+// copy is named `path` + ".new". kNone and kCancelled have no message (empty texts).
+MessageText FailureMessage(const Failure& failure, std::string_view path,
+                           std::string_view copy = {});
 
 // The position prompt's refusal of a number outside 0 to kLastPosition.
 MessageText PositionRangeMessage();

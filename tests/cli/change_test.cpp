@@ -7,6 +7,7 @@
 #include "container/layout.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/file_systems.h"
 
 namespace cli_test {
 namespace {
@@ -135,18 +136,19 @@ TEST_F(VrxTest, CreateStartsANewContainer) {
   EXPECT_TRUE(SameBytes(ReadBytes(fresh), Disks("__")));
 }
 
+// A card too small for one virtual disk.
 TEST_F(VrxTest, CreateThatFailsLeavesNoNewContainer) {
-  const fs::path fresh = dir_ / "new.vrx";
-  fs::create_symlink("/dev/full", dir_ / "new.vrx.new");
+  const testing_support::Tmpfs card(dir_ / "card", "512k");
+  if (!card.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << card.Why();
+  const fs::path fresh = dir_ / "card" / "new.vrx";
 
   const Outcome outcome = RunVrx({"create", fresh.string(), "0"});
 
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("vrx: Chyba ukládání VRX: Soubor " + fresh.string() +
-                             ".new se nepodařilo zapsat. \n"),
-            std::string::npos)
-      << outcome.err;
+  EXPECT_EQ(outcome.err, "vrx: Chyba ukládání VRX: Na disku není dost místa pro soubor " +
+                             fresh.string() + ".new. \n");
   EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh.string() + ".new")));
 }
 
 TEST_F(VrxTest, CreateInAMissingFolderSaysSoAndMakesNothing) {

@@ -298,7 +298,9 @@ TEST_F(VrxTest, VerifyRefusesMoreThanTheLargestContainer) {
   const Outcome outcome = Run({"verify", "@"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("whole disks:   4955\n"), std::string::npos);
-  EXPECT_NE(outcome.out.find("  4954  unknown\n"), std::string::npos);
+  // The positions a command can reach are identified, and no more.
+  EXPECT_NE(outcome.out.find("  4953  unknown\n"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("  4954  "), std::string::npos);
   EXPECT_NE(outcome.err.find("more than 4954 virtual disks"), std::string::npos) << outcome.err;
 }
 

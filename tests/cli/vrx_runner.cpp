@@ -32,9 +32,12 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) 
 
 }  // namespace
 
-Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale)
-    : program_(std::make_unique<testing_support::Program>(CommandLine(arguments),
-                                                          Environment(locale))) {}
+Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale,
+         const std::vector<std::string>& wrapper) {
+  std::vector<std::string> argv = wrapper;
+  for (const std::string& word : CommandLine(arguments)) argv.push_back(word);
+  program_ = std::make_unique<testing_support::Program>(argv, Environment(locale));
+}
 
 Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& locale) {
   return Vrx(arguments, locale).Wait();

@@ -19,12 +19,16 @@ using testing_support::Outcome;
 inline constexpr const char* kUtf8Locale = "C.UTF-8";
 
 // `vrx` started with `arguments` in `locale` (LC_ALL), standard input from /dev/null, its
-// outputs collected until it ends.
+// outputs collected until it ends. With a `wrapper` (a program found on PATH and its words, such
+// as {"prlimit", "--as=100000000", "--"}), that program is started with vrx's command line.
 class Vrx {
  public:
-  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale);
+  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale,
+               const std::vector<std::string>& wrapper = {});
 
   pid_t Pid() const { return program_->Pid(); }
+  // Whether it has not ended yet.
+  bool Running() const { return program_->Running(); }
   // Collects the outputs and waits for the end.
   Outcome Wait() { return program_->Wait(); }
 

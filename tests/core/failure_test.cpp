@@ -20,6 +20,7 @@ struct MessageCase {
   Failure failure;
   std::string caption;
   std::string text;
+  std::string copy = "";  // the front end's name of the copy; empty: the container's + ".new"
 };
 
 // The expected bytes are written out as the code page has them: 0xE1 a-acute, 0xE8 c-caron,
@@ -85,12 +86,68 @@ const MessageCase kMessages[] = {
      "Chyba na\xE8\xEDt\xE1n\xED D80",
      "Soubor /karta/hry\xE8.vrx se nepoda\xF8ilo p\xF8"
      "e\xE8\xEDst. "},
+    {"Busy",
+     {FailureKind::kBusy},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "/karta/hry\xE8.vrx: the container is being changed by another program. Nothing was changed: "
+     "try again when it has finished. ",
+     ""},
+    {"ContainerChanged",
+     {FailureKind::kContainerChanged},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx mezit\xEDm zm\xECnil, p\xF8"
+     "esunul nebo odstranil jin\xFD program, a proto zm\xECna nebyla provedena. ",
+     ""},
+    {"CopyChanged",
+     {FailureKind::kCopyChanged},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx.new mezit\xEDm odstranil nebo nahradil jin\xFD program, a proto "
+     "zm\xECna nebyla provedena. ",
+     ""},
+    {"CopyNameTaken",
+     {FailureKind::kCopyNameTaken},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx.new u\x9E existuje a pat\xF8\xED jin\xE9mu u\x9Eivateli nebo je to "
+     "slo\x9Eka, a proto jej nelze nahradit. Zm\xECna nebyla provedena. ",
+     ""},
+    {"FolderNotSynced",
+     {FailureKind::kFolderNotSynced},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx byl zm\xECn\xECn, ale slo\x9Eku, v n\xED\x9E le\x9E\xED, se "
+     "nepoda\xF8ilo ulo\x9Eit na disk: po v\xFDpadku nap\xE1jen\xED se m\xF9\x9E"
+     "e vr\xE1tit jeho p\xF9vodn\xED obsah. ",
+     ""},
+    {"TooManyDisks",
+     {FailureKind::kTooManyDisks},
+     "Chyba na\xE8\xEDt\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8.vrx je del\x9A\xED ne\x9E nejv\xECt\x9A\xED mo\x9En\xFD kontejner "
+     "(4954 virtu\xE1ln\xED"
+     "ch disket), a proto je vyps\xE1no jen prvn\xED"
+     "ch 4954 disket. ",
+     ""},
+    {"NoSpaceExport",
+     {FailureKind::kNoSpaceExport},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED D80",
+     "Na disku nen\xED dost m\xEDsta pro soubor /karta/hry\xE8.vrx. ",
+     ""},
+    {"WriteCopyUnderAShorterName",
+     {FailureKind::kWriteCopy},
+     "Chyba ukl\xE1"
+     "d\xE1n\xED VRX",
+     "Soubor /karta/hry\xE8~00ff.new se nepoda\xF8ilo zapsat. ",
+     "/karta/hry\xE8~00ff.new"},
 };
 
 TEST(FailureMessage, EveryKindHasItsText) {
   for (const auto& c : kMessages) {
     SCOPED_TRACE(c.name);
-    const vrx::MessageText message = vrx::FailureMessage(c.failure, kPath);
+    const vrx::MessageText message = vrx::FailureMessage(c.failure, kPath, c.copy);
     EXPECT_EQ(message.caption, c.caption);
     EXPECT_EQ(message.text, c.text);
   }

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
 
 // Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
@@ -146,6 +147,26 @@ TEST_F(ScanTest, FullContainerListsEveryPositionPastTwoGiB) {
   EXPECT_TRUE(SameBytes(SlotImage(), last));
 }
 
+// A file longer than the largest container (a sparse terabyte here) is listed up to the last
+// position a command can reach, and the scan says that it stopped: memory and time stay
+// bounded whatever the length.
+TEST_F(ScanTest, FileLongerThanTheLargestContainerIsListedToTheLastPosition) {
+  for (const std::uint64_t length :
+       {vrx::kMaxContainerSize + vrx::kProbeSize, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(length);
+    MakeSparseFile(container_, length);
+    recorder_.lines.clear();
+    const vrx::ScanResult result = Scan(container_);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.listing.kind, FailureKind::kTooManyDisks);
+    EXPECT_EQ(result.diskCount, vrx::kMaxDisks);
+    EXPECT_EQ(recorder_.lines.size(), static_cast<std::size_t>(vrx::kMaxDisks));
+  }
+  // A few bytes more than the largest container, fewer than a probe: nothing left unlisted.
+  MakeSparseFile(container_, vrx::kMaxContainerSize + 1'000);
+  EXPECT_FALSE(Scan(container_).listing);
+}
+
 // ----- Export: the disk area of one virtual disk, as long as its image -----
 
 struct ExportCase {
@@ -166,7 +187,7 @@ TEST_P(ScanExport, WritesTheImageOfTheChosenDisk) {
   Append(file, slot);
   Append(file, Pattern(kSlotSize, 9));
   WriteBytes(container_, file);
-  WriteBytes(exportPath_, Pattern(vrx::kDataSize + 100, 4));  // an existing file is truncated
+  WriteBytes(exportPath_, Pattern(vrx::kDataSize + 100, 4));  // an existing file is replaced
 
   const vrx::ScanResult result = Scan(container_, 1);
 
@@ -254,15 +275,17 @@ TEST_F(ScanTest, PositionThatIsNotListedCopiesNothing) {
 
 // ----- Faults, made to happen -----
 
-TEST_F(ScanTest, ExportThatCannotBeWrittenIsReportedAndRemoved) {
+TEST_F(ScanTest, ExportThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(fs::exists("/dev/full"));
   const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
   Bytes file = slot;
   Append(file, MakeBlankSlot());
   WriteBytes(container_, file);
   fs::create_directory(dir_ / "folder");
+  // A device is written in place, as a floppy drive is: this one is always full.
   fs::create_symlink("/dev/full", dir_ / "full.d80");
   fs::create_symlink(container_, dir_ / "container.d80");
+  fs::create_symlink(dir_ / "nowhere" / "disk.d80", dir_ / "dangling.d80");
   const struct {
     const char* name;
     fs::path exportPath;
@@ -270,9 +293,10 @@ TEST_F(ScanTest, ExportThatCannotBeWrittenIsReportedAndRemoved) {
   } cases[] = {
       {"InAMissingFolder", dir_ / "missing" / "disk.d80", FailureKind::kOpenExport},
       {"AFolder", dir_ / "folder", FailureKind::kOpenExport},
-      {"LinkToAFullDevice", dir_ / "full.d80", FailureKind::kWriteExport},
+      {"LinkToAFullDevice", dir_ / "full.d80", FailureKind::kNoSpaceExport},
       {"TheContainerItself", container_, FailureKind::kOpenExport},
       {"LinkToTheContainer", dir_ / "container.d80", FailureKind::kOpenExport},
+      {"LinkToNothing", dir_ / "dangling.d80", FailureKind::kOpenExport},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,9 +310,58 @@ TEST_F(ScanTest, ExportThatCannotBeWrittenIsReportedAndRemoved) {
     EXPECT_TRUE(SameBytes(SlotImage(), slot));
   }
   EXPECT_TRUE(SameBytes(ReadBytes(container_), file));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "full.d80")));  // the partial file is gone
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "full.d80"));  // the user's link, not ours to remove
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+// An existing file is replaced whole, through a fresh file beside it: its permissions stay,
+// another name of the old file keeps the old bytes, and a link keeps leading to it.
+TEST_F(ScanTest, ExportOntoAnExistingFileReplacesIt) {
+  const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
+  WriteBytes(container_, slot);
+  const Bytes old = Pattern(vrx::kDataSize + 100, 4);
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "through a link" : "the file itself");
+    const fs::path target = dir_ / (throughALink ? "target.d80" : "disk.d80");
+    WriteBytes(target, old);
+    fs::permissions(target, fs::perms(0640));
+    fs::create_hard_link(target, dir_ / "old name");
+    if (throughALink) {
+      fs::remove(exportPath_);
+      fs::create_symlink("target.d80", exportPath_);
+    }
+
+    const vrx::ScanResult result = Scan(container_, 0);
+
+    EXPECT_FALSE(result.exported);
+    EXPECT_EQ(fs::is_symlink(exportPath_), throughALink);
+    EXPECT_TRUE(SameBytes(ReadBytes(target), Slice(slot, vrx::kHeaderSize, 737'280)));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "old name"), old));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".new")));
+    fs::remove(dir_ / "old name");
+  }
+}
+
+// A full disk in the middle of the export leaves the existing file as it was.
+TEST_F(ScanTest, ExportOntoAnExistingFileOnAFullDiskKeepsIt) {
+  const fs::path card = dir_ / "card";
+  const Tmpfs mount(card, "1m");
+  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << mount.Why();
+  const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);  // a 737,280-byte image
+  WriteBytes(container_, slot);
+  exportPath_ = card / "disk.d80";
+  const Bytes old = Pattern(600'000, 4);
+  WriteBytes(exportPath_, old);
+
+  const vrx::ScanResult result = Scan(container_, 0);
+
+  EXPECT_EQ(result.exported.kind, FailureKind::kNoSpaceExport);
+  EXPECT_TRUE(SameBytes(ReadBytes(exportPath_), old));
+  EXPECT_EQ(std::distance(fs::directory_iterator(card), fs::directory_iterator()), 1);
 }
 
 TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {

@@ -125,6 +125,14 @@ Program::~Program() {
   if (err_ >= 0) ::close(err_);
 }
 
+bool Program::Running() const {
+  siginfo_t info{};
+  info.si_pid = 0;
+  return pid_ > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 Outcome Program::Wait() {
   Outcome outcome;
   std::array<pollfd, 2> fds = {{{out_, POLLIN, 0}, {err_, POLLIN, 0}}};

@@ -34,6 +34,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // Whether it has not ended yet.
+  bool Running() const;
   // Collects the outputs and waits for the end.
   Outcome Wait();
 
