@@ -13,16 +13,25 @@
 namespace cli {
 namespace {
 
-enum Option : unsigned { kJson = 1u << 0, kRewrite = 1u << 1, kYes = 1u << 2 };
+enum Option : unsigned {
+  kJson = 1u << 0,
+  kRewrite = 1u << 1,
+  kYes = 1u << 2,
+  kInPlace = 1u << 3,
+  kCopy = 1u << 4,
+};
+constexpr unsigned kWays = kInPlace | kCopy;
 
 struct OptionName {
   Option option;
   std::string_view word;
 };
-constexpr std::array<OptionName, 3> kOptions = {{
+constexpr std::array<OptionName, 5> kOptions = {{
     {kJson, "--json"},
     {kRewrite, "--rewrite"},
     {kYes, "--yes"},
+    {kInPlace, "--in-place"},
+    {kCopy, "--copy"},
 }};
 
 struct CommandForm {
@@ -37,9 +46,9 @@ constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 constexpr std::array<CommandForm, 7> kCommands = {{
     {Command::kList, "list", "CONTAINER", 1, 1, kJson},
     {Command::kExport, "export", "CONTAINER POSITION OUTPUT", 3, 3, 0},
-    {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes},
-    {Command::kCreate, "create", "CONTAINER POSITION [COUNT]", 2, 3, 0},
-    {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes},
+    {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes | kWays},
+    {Command::kCreate, "create", "CONTAINER POSITION [COUNT]", 2, 3, kWays},
+    {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes | kWays},
     {Command::kMove, "move", "CONTAINER FROM TO", 3, 3, 0},
     {Command::kVerify, "verify", "CONTAINER", 1, 1, 0},
 }};
@@ -176,6 +185,11 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
     parsed.arguments.json |= option == kJson;
     parsed.arguments.rewrite |= option == kRewrite;
     parsed.arguments.yes |= option == kYes;
+    parsed.arguments.inPlace |= option == kInPlace;
+    parsed.arguments.copy |= option == kCopy;
+  }
+  if (parsed.arguments.inPlace && parsed.arguments.copy) {
+    return UsageError(form.command, "'--in-place' and '--copy' exclude each other.");
   }
 
   if (operands.size() < form.minOperands) {

@@ -22,6 +22,8 @@ struct Arguments {
   bool json = false;
   bool rewrite = false;
   bool yes = false;
+  bool inPlace = false;  // --in-place: the change written where the container stands
+  bool copy = false;     // --copy: the change written as a copy renamed over it
 };
 
 // The outcome of reading the command line.
