@@ -145,6 +145,12 @@ std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) 
   return OutputFile(fd, path);
 }
 
+std::optional<OutputFile> OutputFile::CreateNew(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return std::nullopt;
+  return OutputFile(fd, path);
+}
+
 std::optional<OutputFile> OutputFile::CreateReplacement(const std::filesystem::path& path,
                                                         const InputFile& original) {
   int fd = -1;
@@ -331,6 +337,25 @@ bool SyncFolder(const std::filesystem::path& folder) {
   const bool ok = rc == 0 || errno == EINVAL || errno == ENOTSUP;
   ::close(fd);
   return ok;
+}
+
+FolderStatus MakeFolder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return FolderStatus::kMade;
+  if (errno != EEXIST) return FolderStatus::kFailed;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderStatus::kExisted
+                                                                : FolderStatus::kFailed;
+}
+
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {

@@ -64,6 +64,11 @@ class OutputFile {
   // Creates or truncates the file. Returns nothing when it cannot be opened for writing.
   static std::optional<OutputFile> Create(const std::filesystem::path& path);
 
+  // Creates a new file at `path`. Returns nothing, and touches nothing, when anything is there
+  // already (a file, a folder, a link, even one that leads nowhere): no file is ever replaced
+  // or written through a link.
+  static std::optional<OutputFile> CreateNew(const std::filesystem::path& path);
+
   // Creates the file at `path` for a copy that is to replace `original`, with the original's
   // permission bits. A regular file already there (a leftover copy, or a link to some other
   // file) is unlinked first, never written through, so no other file is ever truncated.
@@ -114,6 +119,16 @@ bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 // Makes a rename in `folder` durable. Returns false when the folder cannot be synced (a file
 // system that cannot sync folders at all counts as success).
 bool SyncFolder(const std::filesystem::path& folder);
+
+enum class FolderStatus { kMade, kExisted, kFailed };
+
+// Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
+// there already; kFailed when anything else is there or the folder cannot be made.
+FolderStatus MakeFolder(const std::filesystem::path& path);
+
+// Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard
+// output. Returns false when a write fails.
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Bytes that an unprivileged writer may still use on the file system holding `folder`.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);

@@ -1,0 +1,52 @@
+// The pattern of a find: shell-style wildcards, compared without regard to case or diacritics.
+//
+// - "*" stands for any run of characters ("/" included), "?" for one character, "[abc]",
+//   "[a-z]" for one of a set and "[!abc]" or "[^abc]" for one not in it; a "[" without its "]"
+//   is an ordinary character.
+// - A pattern without wildcards is found anywhere in a text ("hry" finds "Hry řeší"); one with
+//   wildcards must match the whole text ("*.exe" finds the names that end in ".exe").
+// - A pattern with a "/" is compared with the path of a file from the disk's root
+//   ("/GAMES/PRINCE.EXE"); unless it begins with "/" (or a wildcard) it may begin in any
+//   folder ("games/*.exe" finds "/OLD/GAMES/X.EXE" too). Without a "/" it is compared with
+//   names: a disk's name and label, each file's long and short name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diskimage {
+
+class NamePattern {
+ public:
+  // The pattern of `utf8`; nothing when it is empty.
+  static std::optional<NamePattern> Compile(std::string_view utf8);
+
+  // Whether the pattern matches `folded` (text folded by text::FoldUtf8 or AppendFolded).
+  bool Matches(std::u32string_view folded) const;
+  // Whether the pattern matches UTF-8 text.
+  bool MatchesText(std::string_view utf8) const;
+  // Whether the pattern is compared with paths rather than names.
+  bool MatchesPaths() const { return paths_; }
+
+ private:
+  enum class Kind { kCharacter, kAny, kStar, kSet };
+  struct Token {
+    Kind kind = Kind::kCharacter;
+    char32_t character = 0;
+    std::size_t set = 0;  // for kSet, its index in sets_
+  };
+  struct Set {
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // folded, both ends included
+    bool negated = false;
+    bool Contains(char32_t c) const;
+  };
+  bool TokenMatches(const Token& token, char32_t c) const;
+
+  std::vector<Token> tokens_;
+  std::vector<Set> sets_;
+  bool paths_ = false;
+};
+
+}  // namespace diskimage

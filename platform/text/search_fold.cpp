@@ -1,0 +1,74 @@
+// Text as a search compares it: lower case, without diacritics.
+#include "platform/text/search_fold.h"
+
+#include <array>
+
+#include "platform/text/utf8.h"
+
+namespace text {
+namespace {
+
+constexpr char32_t kFoldedFirst = 0x00C0;
+
+// The base letters of U+00C0..U+017F in lower case; empty where the character is no letter
+// (the multiplication and division signs).
+constexpr std::array<std::string_view, 192> kLatinFolds = {
+    "a", "a", "a",  "a",  "a", "a", "ae", "c",   // U+00C0
+    "e", "e", "e",  "e",  "i", "i", "i",  "i",   // U+00C8
+    "d", "n", "o",  "o",  "o", "o", "o",  "",    // U+00D0
+    "o", "u", "u",  "u",  "u", "y", "th", "ss",  // U+00D8
+    "a", "a", "a",  "a",  "a", "a", "ae", "c",   // U+00E0
+    "e", "e", "e",  "e",  "i", "i", "i",  "i",   // U+00E8
+    "d", "n", "o",  "o",  "o", "o", "o",  "",    // U+00F0
+    "o", "u", "u",  "u",  "u", "y", "th", "y",   // U+00F8
+    "a", "a", "a",  "a",  "a", "a", "c",  "c",   // U+0100
+    "c", "c", "c",  "c",  "c", "c", "d",  "d",   // U+0108
+    "d", "d", "e",  "e",  "e", "e", "e",  "e",   // U+0110
+    "e", "e", "e",  "e",  "g", "g", "g",  "g",   // U+0118
+    "g", "g", "g",  "g",  "h", "h", "h",  "h",   // U+0120
+    "i", "i", "i",  "i",  "i", "i", "i",  "i",   // U+0128
+    "i", "i", "ij", "ij", "j", "j", "k",  "k",   // U+0130
+    "k", "l", "l",  "l",  "l", "l", "l",  "l",   // U+0138
+    "l", "l", "l",  "n",  "n", "n", "n",  "n",   // U+0140
+    "n", "n", "n",  "n",  "o", "o", "o",  "o",   // U+0148
+    "o", "o", "oe", "oe", "r", "r", "r",  "r",   // U+0150
+    "r", "r", "s",  "s",  "s", "s", "s",  "s",   // U+0158
+    "s", "s", "t",  "t",  "t", "t", "t",  "t",   // U+0160
+    "u", "u", "u",  "u",  "u", "u", "u",  "u",   // U+0168
+    "u", "u", "u",  "u",  "w", "w", "y",  "y",   // U+0170
+    "y", "z", "z",  "z",  "z", "z", "z",  "s",   // U+0178
+};
+
+}  // namespace
+
+void AppendFolded(char32_t cp, std::u32string& out) {
+  if (cp < 0x80) {
+    out.push_back(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp);
+    return;
+  }
+  if (cp >= kFoldedFirst && cp < kFoldedFirst + kLatinFolds.size()) {
+    const std::string_view fold = kLatinFolds[cp - kFoldedFirst];
+    if (!fold.empty()) {
+      for (const char c : fold) out.push_back(static_cast<char32_t>(c));
+      return;
+    }
+  }
+  out.push_back(cp);
+}
+
+std::u32string FoldUtf8(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const auto cp = NextUtf8(utf8, pos);
+    if (cp) {
+      AppendFolded(*cp, out);
+    } else {
+      out.push_back(kReplacementCharacter);
+      ++pos;
+    }
+  }
+  return out;
+}
+
+}  // namespace text
