@@ -35,12 +35,16 @@ class SlotReader {
 
   // Bytes `offset` to `offset` + out.size() of the disk area of the virtual disk at `position`
   // (inside the disk area: anything else is kNoDisk). Bytes beyond the end of the container are
-  // zero (kCut).
-  SlotRead ReadDiskArea(int position, std::uint64_t offset, std::span<std::uint8_t> out);
+  // zero (kCut); `length` says how many came from it.
+  struct AreaBytes {
+    SlotRead status = SlotRead::kNoDisk;
+    std::size_t length = 0;
+  };
+  AreaBytes ReadDiskArea(int position, std::uint64_t offset, std::span<std::uint8_t> out);
 
  private:
   explicit SlotReader(files::InputFile file) : file_(std::move(file)) {}
-  SlotRead ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
+  AreaBytes ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
   files::InputFile file_;
 };
 

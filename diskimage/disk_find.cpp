@@ -86,7 +86,8 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
 
   bool Fetch(ByteRange range) override {
     const auto into = area_.subspan(range.offset, range.length);
-    return reader_.ReadDiskArea(match_.position, range.offset, into) == vrx::SlotRead::kWhole;
+    return reader_.ReadDiskArea(match_.position, range.offset, into).status ==
+           vrx::SlotRead::kWhole;
   }
 
   int Entry(const FolderRef& folder, const RawEntry& entry) override {

@@ -5,6 +5,7 @@
 
 #include "diskimage/fat12_bytes.h"
 #include "platform/text/cp852.h"
+#include "platform/text/search_fold.h"
 #include "platform/text/utf8.h"
 
 namespace diskimage::fat12 {
@@ -156,14 +157,15 @@ std::string RawEntry::Name() const {
   std::array<std::uint8_t, kShortNameSize + 1> name;
   const std::size_t n = ShortNameBytes(name);
   const std::uint8_t flags = bytes_[kCaseFlags];
+  std::string out;
   bool inExtension = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (name[i] == '.') inExtension = true;
+    inExtension = inExtension || name[i] == '.';
     const bool lower = (flags & (inExtension ? kLowerExtension : kLowerName)) != 0;
-    if (lower && name[i] >= 'A' && name[i] <= 'Z')
-      name[i] = static_cast<std::uint8_t>(name[i] + 32);
+    const char32_t cp = text::Cp852CodePoint(name[i]);
+    text::AppendUtf8(out, lower ? text::LowerLatin(cp) : cp);
   }
-  return text::Cp852ToUtf8(std::string_view(reinterpret_cast<const char*>(name.data()), n));
+  return out;
 }
 
 void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> ranges,

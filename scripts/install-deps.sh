@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build libgtest-dev libgmock-dev
+  g++ cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core fonts-liberation
   dosfstools mtools

@@ -56,6 +56,16 @@ void AppendFolded(char32_t cp, std::u32string& out) {
   out.push_back(cp);
 }
 
+char32_t LowerLatin(char32_t cp) {
+  if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) return cp + 0x20;
+  // Latin Extended-A pairs each capital with its small letter: even-odd, or odd-even in the
+  // two runs from U+0139 and U+0179. U+0130 (I with a dot) has no small letter of its own.
+  if ((cp >= 0x100 && cp <= 0x137 && cp != 0x130) || (cp >= 0x14A && cp <= 0x177)) return cp | 1;
+  if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return cp + (cp & 1);
+  if (cp == 0x178) return 0xFF;
+  return cp;
+}
+
 std::u32string FoldUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
