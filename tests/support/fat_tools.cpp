@@ -1,0 +1,218 @@
+// Real FAT12 floppies made with mkfs.fat and mtools, and what mtools says of them.
+#include "tests/support/fat_tools.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include "tests/support/test_files.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// mtools' settings, in a file of their own (written once, whole, then renamed into place).
+const fs::path& MtoolsConfig() {
+  static const fs::path path = [] {
+    const fs::path target = fs::temp_directory_path() / "vrek-tests-mtools.conf";
+    const fs::path part = target.string() + "." + std::to_string(::getpid());
+    {
+      std::ofstream out(part);
+      out << "default_codepage=852\nmtools_skip_check=1\n";
+    }
+    fs::rename(part, target);
+    return target;
+  }();
+  return path;
+}
+
+void Run(const std::string& command) {
+  if (!RunFatTool(command)) throw std::runtime_error("failed: " + command);
+}
+
+struct Stamp {
+  int year = 2001, month = 2, day = 3, hour = 4, minute = 5, second = 6;
+};
+
+void WriteFile(const fs::path& path, const Bytes& bytes, Stamp stamp = {}) {
+  WriteBytes(path, bytes);
+  // A fixed time, which mcopy -m keeps: the disk is the same at every run.
+  std::tm when{};
+  when.tm_year = stamp.year - 1900;
+  when.tm_mon = stamp.month - 1;
+  when.tm_mday = stamp.day;
+  when.tm_hour = stamp.hour;
+  when.tm_min = stamp.minute;
+  when.tm_sec = stamp.second;
+  when.tm_isdst = -1;
+  // Local time: mtools writes a file's time on the disk in the local time, as DOS did.
+  const auto since = std::chrono::system_clock::from_time_t(std::mktime(&when));
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(since));
+}
+
+std::string Image(const fs::path& image) {
+  return " -i " + Quoted(image.string()) + " ";
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+fs::path FindMkfsFat() {
+  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+  dirs += ":/usr/sbin:/sbin";
+  for (std::size_t from = 0; from <= dirs.size();) {
+    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
+    if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return {};
+}
+
+std::string MissingFatTools() {
+  if (FindMkfsFat().empty()) return "mkfs.fat not installed (apt-get install dosfstools)";
+  for (const char* tool : {"mcopy", "mdir", "mmd", "mdel", "mattrib"}) {
+    if (!OnPath(tool)) return std::string(tool) + " not installed (apt-get install mtools)";
+  }
+  return {};
+}
+
+std::optional<std::string> RunFatTool(const std::string& command) {
+  const std::string line = "MTOOLSRC=" + Quoted(MtoolsConfig().string()) +
+                           " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+void MakeSampleFloppy(const fs::path& image, const fs::path& work, int variant) {
+  const fs::path tree = work / "tree";
+  fs::remove_all(tree);
+  const fs::path games = tree / "Hry řeší";
+  const fs::path deep = games / "Akční" / "Vnořená" / "Hloubka";
+  fs::create_directories(deep);
+  fs::create_directories(tree / "MANY");
+  const auto seed = static_cast<std::uint32_t>(variant * 1'000);
+  WriteFile(games / "Akční" / "Příliš dlouhé jméno souboru s háčky a čárkami.txt",
+            Pattern(3'000, seed + 1));
+  WriteFile(games / "Logické hry.TXT", Pattern(700, seed + 2));
+  WriteFile(deep / "prázdný", {});
+  WriteFile(deep / "soubor.bin", Pattern(1'025, seed + 3));
+  WriteFile(tree / "README.TXT", Pattern(512, seed + 4), {1994, 5, 12, 13, 45, 10});
+  WriteFile(tree / "Žluťoučký kůň.doc", Pattern(1'024, seed + 5));
+  const int many = 300 - 50 * variant;
+  for (int i = 1; i <= many; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "soubor-%03d.txt", i);
+    WriteFile(tree / "MANY" / name, Pattern(static_cast<std::size_t>(i % 37), seed + 10 + i));
+  }
+  std::string removed;
+  for (int i = 7; i <= many; i += 7) {
+    char name[32];
+    std::snprintf(name, sizeof name, " ::/MANY/soubor-%03d.txt", i);
+    removed += name;
+  }
+  WriteFile(work / "big1", Pattern(20'000, seed + 6));
+  WriteFile(work / "mezera", Pattern(100, seed + 7));
+  WriteFile(work / "smazaný.txt", Pattern(10, seed + 8));
+  WriteFile(work / "fragment.dat", Pattern(40'000, seed + 9));
+  WriteFile(work / "skrytý", Pattern(33, seed + 11));
+  WriteFile(work / "JENCIST.TXT", Pattern(44, seed + 12));
+
+  const std::string label = "HRY " + std::to_string(variant);
+  Run(Quoted(FindMkfsFat().string()) + " -C -F 12 -n " + Quoted(label) + " " +
+      Quoted(image.string()) + " 720 >/dev/null");
+  const std::string in = Image(image);
+  std::string sources;
+  for (const auto& entry : fs::directory_iterator(tree))
+    sources += " " + Quoted(entry.path().string());
+  Run("mcopy -s -m" + in + sources + " ::/");
+  Run("mdel" + in + removed);
+  // The big file leaves a gap when it goes; the fragment fills it and goes on behind "mezera".
+  const auto host = [&work](const char* name) { return " " + Quoted((work / name).string()); };
+  Run("mcopy -m" + in + host("big1") + host("mezera") + host("smazaný.txt") + " ::/");
+  Run("mdel" + in + "::/big1 ::/smazaný.txt");
+  Run("mcopy -m" + in + host("fragment.dat") + host("skrytý") + host("JENCIST.TXT") + " ::/");
+  Run("mattrib" + in + "+h ::/skrytý");
+  Run("mattrib" + in + "+r ::/JENCIST.TXT");
+}
+
+MdirListing Mdir(const fs::path& image) {
+  const auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  if (!out) throw std::runtime_error("mdir failed on " + image.string());
+  MdirListing listing;
+  static const std::regex kVolume("^ Volume in drive : is (.*)$");
+  static const std::regex kFolder("^Directory for ::(/.*)$");
+  static const std::regex kEntry(
+      "^(.+?) +(<DIR>|[0-9]+) +([0-9]{4}-[0-9]{2}-[0-9]{2}) +([0-9]{1,2}):([0-9]{2})(?:  (.*)| ?)$");
+  std::string folder;
+  std::size_t from = 0;
+  while (from < out->size()) {
+    const std::size_t end = std::min(out->find('\n', from), out->size());
+    const std::string line = out->substr(from, end - from);
+    from = end + 1;
+    std::smatch m;
+    if (std::regex_match(line, m, kVolume)) {
+      listing.label = m[1].str();
+      while (!listing.label.empty() && listing.label.back() == ' ') listing.label.pop_back();
+    } else if (std::regex_match(line, m, kFolder)) {
+      folder = m[1].str() == "/" ? "" : m[1].str();
+    } else if (std::regex_match(line, m, kEntry)) {
+      // The short name's two parts, apart by blanks, unless a long name follows.
+      std::string name = m[6].matched ? m[6].str() : "";
+      if (name.empty()) {
+        const std::string shortName = m[1].str();
+        const std::size_t gap = shortName.find(' ');
+        name = shortName.substr(0, gap);
+        if (gap != std::string::npos) {
+          const std::size_t ext = shortName.find_first_not_of(' ', gap);
+          if (ext != std::string::npos) name += "." + shortName.substr(ext);
+        }
+      }
+      if (name == "." || name == "..") continue;
+      MdirEntry entry;
+      entry.path = folder + "/" + name;
+      entry.folder = m[2].str() == "<DIR>";
+      entry.size = entry.folder ? 0 : std::stoull(m[2].str());
+      entry.date = m[3].str();
+      entry.hour = std::stoi(m[4].str());
+      entry.minute = std::stoi(m[5].str());
+      listing.entries.push_back(entry);
+    }
+  }
+  return listing;
+}
+
+bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {
+  return RunFatTool("mcopy -s -m -n" + Image(image) + "'::/*' " + Quoted(into.string()))
+      .has_value();
+}
+
+}  // namespace testing_support
