@@ -1,0 +1,75 @@
+// The pattern of a find: wildcards, sets, found anywhere without wildcards, paths, and case and
+// diacritics left out.
+#include "diskimage/name_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/table_rows.h"
+
+namespace {
+
+using diskimage::NamePattern;
+
+struct PatternCase {
+  const char* name;
+  const char* pattern;
+  const char* text;
+  bool matches;
+};
+using testing_support::PrintTo;
+
+const PatternCase kCases[] = {
+    {"PlainFoundAnywhere", "hry", "Staré Hry řeší", true},
+    {"PlainWithoutDiacritics", "resi", "Hry řeší", true},
+    {"PlainWithDiacriticsFindsPlainText", "řeší", "HRY RESI", true},
+    {"PlainIgnoresCase", "PRINCE", "prince.exe", true},
+    {"PlainNotThere", "doom", "prince.exe", false},
+    {"StarMatchesTheWholeText", "*.exe", "PRINCE.EXE", true},
+    {"StarPatternIsAnchored", "*.exe", "prince.exe.bak", false},
+    {"StarInTheMiddle", "p*e.exe", "prince.exe", true},
+    {"LeadingTextAnchored", "pri*", "oprince", false},
+    {"QuestionMarkIsOneCharacter", "d??m.exe", "doom.exe", true},
+    {"QuestionMarkNotNone", "doom?.exe", "doom.exe", false},
+    {"QuestionMarkIsOneLetterWithItsDiacritic", "k?n", "kůň", true},
+    {"Set", "[abc]*", "bios.bin", true},
+    {"SetNotMatching", "[abc]*", "dos.bin", false},
+    {"Range", "file[0-9].txt", "FILE7.TXT", true},
+    {"NegatedSet", "file[!0-9].txt", "file7.txt", false},
+    {"NegatedWithCaret", "file[^0-9].txt", "filea.txt", true},
+    {"SetWithDiacritics", "[čd]*", "cesta", true},
+    {"CloseBracketFirstInASet", "[]x]", "]", true},
+    {"UnclosedBracketIsACharacter", "a[b", "xa[by", true},
+    {"StarAlone", "*", "anything at all", true},
+    {"StarMatchesEmpty", "*", "", true},
+    {"ManyStarsNoBlowUp", "*a*a*a*a*a*a*a*b",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+    {"SharpSIsTwoLetters", "strasse", "Straße", true},
+    {"PathPatternAnyFolder", "games/*.exe", "/OLD/GAMES/X.EXE", true},
+    {"PathPatternFromTheRoot", "/games/*.exe", "/OLD/GAMES/X.EXE", false},
+    {"PathPatternRootMatches", "/games/*.exe", "/GAMES/X.EXE", true},
+    {"PathPlainAnywhere", "hry/akc", "/Hry řeší/Hry/Akční/x", true},
+};
+
+class Pattern : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(Pattern, Matches) {
+  const PatternCase& row = GetParam();
+  const auto pattern = NamePattern::Compile(row.pattern);
+  ASSERT_TRUE(pattern);
+  EXPECT_EQ(pattern->MatchesText(row.text), row.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Pattern, ::testing::ValuesIn(kCases), testing_support::RowName());
+
+TEST(NamePattern, EmptyIsNoPattern) {
+  EXPECT_FALSE(NamePattern::Compile(""));
+}
+
+TEST(NamePattern, PathsOnlyWithASlash) {
+  EXPECT_TRUE(NamePattern::Compile("a/b")->MatchesPaths());
+  EXPECT_FALSE(NamePattern::Compile("a*b")->MatchesPaths());
+}
+
+}  // namespace
