@@ -132,6 +132,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   }
 
   void Report(FindMatch::What what, std::string path) {
+    if (Stopped()) return;  // nothing more once cancelled, not even the rest of this folder
     match_.what = what;
     match_.path = std::move(path);
     listener_.Matched(match_);

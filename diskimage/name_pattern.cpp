@@ -83,7 +83,8 @@ std::optional<NamePattern> NamePattern::Compile(std::string_view utf8) {
   }
   const Token star{Kind::kStar, 0, 0};
   if (!wildcards) {
-    compiled.tokens_.insert(compiled.tokens_.begin(), star);
+    // Found anywhere; a path from the root only at the start.
+    if (pattern.front() != '/') compiled.tokens_.insert(compiled.tokens_.begin(), star);
     compiled.tokens_.push_back(star);
   } else if (compiled.paths_ && pattern.front() != '/' &&
              compiled.tokens_.front().kind != Kind::kStar) {

@@ -6,9 +6,9 @@
 // - A pattern without wildcards is found anywhere in a text ("hry" finds "Hry řeší"); one with
 //   wildcards must match the whole text ("*.exe" finds the names that end in ".exe").
 // - A pattern with a "/" is compared with the path of a file from the disk's root
-//   ("/GAMES/PRINCE.EXE"); unless it begins with "/" (or a wildcard) it may begin in any
-//   folder ("games/*.exe" finds "/OLD/GAMES/X.EXE" too). Without a "/" it is compared with
-//   names: a disk's name and label, each file's long and short name.
+//   ("/GAMES/PRINCE.EXE"): one that begins with "/" from the root, any other from the start of
+//   any folder's name ("games/*.exe" finds "/OLD/GAMES/X.EXE" too). Without a "/" it is
+//   compared with names: a disk's name and label, each file's long and short name.
 #pragma once
 
 #include <optional>

@@ -50,6 +50,8 @@ const PatternCase kCases[] = {
     {"PathPatternFromTheRoot", "/games/*.exe", "/OLD/GAMES/X.EXE", false},
     {"PathPatternRootMatches", "/games/*.exe", "/GAMES/X.EXE", true},
     {"PathPlainAnywhere", "hry/akc", "/Hry řeší/Hry/Akční/x", true},
+    {"PathPlainFromTheRoot", "/hry", "/Hry řeší/x", true},
+    {"PathPlainFromTheRootOnly", "/akc", "/Hry/Akční", false},
 };
 
 class Pattern : public ::testing::TestWithParam<PatternCase> {};
