@@ -8,7 +8,6 @@
 #include <string>
 
 #include "diskimage/fat12_disk.h"
-#include "platform/text/search_fold.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/test_files.h"
@@ -18,27 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace fat12 = diskimage::fat12;
 using namespace testing_support;
-
-// The file mcopy wrote for the disk's `path` under `out`. mcopy lower-cases only the ASCII
-// letters of a short name ("skrytÝ") where mdir, Windows and Linux lower-case all of them
-// ("skrytý", as the reader does), so a name is matched without regard to case.
-fs::path CopiedFile(const fs::path& out, const std::string& path) {
-  fs::path at = out;
-  std::size_t from = 1;
-  while (from <= path.size()) {
-    const std::size_t to = std::min(path.find('/', from), path.size());
-    const std::u32string name = text::FoldUtf8(path.substr(from, to - from));
-    fs::path found;
-    for (const auto& entry : fs::directory_iterator(at)) {
-      const std::u8string host = entry.path().filename().u8string();
-      if (text::FoldUtf8(std::string(host.begin(), host.end())) == name) found = entry.path();
-    }
-    if (found.empty()) return {};
-    at = found;
-    from = to + 1;
-  }
-  return at;
-}
 
 class SampleFloppy : public ::testing::Test {
  protected:
@@ -119,7 +97,7 @@ TEST_F(SampleFloppy, EveryFileHasTheBytesMcopyCopies) {
   for (const fat12::Node& node : tree_.nodes) {
     if (node.entry.IsFolder()) continue;
     SCOPED_TRACE(node.path);
-    const fs::path copied = CopiedFile(out, node.path);
+    const fs::path copied = CopiedByMtools(out, node.path);
     ASSERT_FALSE(copied.empty());
     const fat12::FileBytes file = fat12::ReadFileBytes(area_, *tree_.volume, node.entry);
     EXPECT_EQ(file.problem, fat12::Problem::kNone);

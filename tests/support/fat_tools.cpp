@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/text/search_fold.h"
 #include "tests/support/test_files.h"
 
 namespace testing_support {
@@ -242,6 +243,28 @@ MdirListing Mdir(const fs::path& image) {
 bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {
   return RunFatTool("mcopy -s -m -n" + Image(image) + "'::/*' " + Quoted(into.string()))
       .has_value();
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+fs::path CopiedByMtools(const fs::path& into, const std::string& path) {
+  fs::path at = into;
+  std::size_t from = 1;
+  while (from <= path.size()) {
+    const std::size_t to = std::min(path.find('/', from), path.size());
+    const std::u32string name = text::FoldUtf8(path.substr(from, to - from));
+    fs::path found;
+    for (const auto& entry : fs::directory_iterator(at)) {
+      const std::u8string host = entry.path().filename().u8string();
+      if (text::FoldUtf8(std::string(host.begin(), host.end())) == name) found = entry.path();
+    }
+    if (found.empty()) return {};
+    at = found;
+    from = to + 1;
+  }
+  return at;
 }
 
 }  // namespace testing_support

@@ -59,4 +59,10 @@ MdirListing Mdir(const std::filesystem::path& image);
 // Copies every file of `image` into the folder `into` with mcopy; false when it fails.
 bool CopyOutWithMtools(const std::filesystem::path& image, const std::filesystem::path& into);
 
+// The file that CopyOutWithMtools wrote under `into` for the disk's `path` ("/A/b.txt"), or
+// empty when there is none. mcopy lower-cases only the ASCII letters of a short name
+// ("skrytÝ") where mdir, Windows and Linux lower-case all of them ("skrytý", as the reader
+// does), so the names are matched without regard to case.
+std::filesystem::path CopiedByMtools(const std::filesystem::path& into, const std::string& path);
+
 }  // namespace testing_support
