@@ -24,16 +24,59 @@ bool FieldMatches(std::string_view cp1250, const NamePattern& pattern) {
   return !cp1250.empty() && pattern.MatchesText(text::Cp1250ToUtf8(cp1250));
 }
 
-void FoldLongName(std::u16string_view units, std::u32string& out) {
-  for (std::size_t pos = 0; pos < units.size();)
-    text::AppendFolded(text::NextUtf16(units, pos), out);
-}
+// The folded text of one name, in memory of its own: a find folds every name of every disk.
+// A name all in ASCII (most are) is folded to bytes, which are searched faster.
+class FoldedName {
+ public:
+  void SetLongName(std::u16string_view units) {
+    if (SetAscii(units)) return;
+    wide_ = 0;
+    for (std::size_t pos = 0; pos < units.size();) Add(text::NextUtf16(units, pos));
+  }
+  void SetShortName(const RawEntry& entry) {
+    std::array<std::uint8_t, fat12::kShortNameSize + 1> name;
+    const std::size_t n = entry.ShortNameBytes(name);
+    if (SetAscii(std::span<const std::uint8_t>(name.data(), n))) return;
+    wide_ = 0;
+    for (std::size_t i = 0; i < n; ++i) Add(text::Cp852CodePoint(name[i]));
+  }
 
-void FoldShortName(const RawEntry& entry, std::u32string& out) {
-  std::array<std::uint8_t, fat12::kShortNameSize + 1> name;
-  const std::size_t n = entry.ShortNameBytes(name);
-  for (std::size_t i = 0; i < n; ++i) text::AppendFolded(text::Cp852CodePoint(name[i]), out);
-}
+  bool Ascii() const { return ascii_; }
+  std::string_view AsciiView() const { return {bytes_.data(), size_}; }
+  std::u32string_view WideView() const { return {wideData_.data(), wide_}; }
+  // Appends the folded name to `out`, whichever form it has.
+  void AppendTo(std::u32string& out) const {
+    if (ascii_) {
+      out.append(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+    } else {
+      out.append(WideView());
+    }
+  }
+
+ private:
+  template <typename Units>
+  bool SetAscii(const Units& units) {
+    // A count of its own: stores through char would make the compiler reload a member's.
+    std::size_t n = 0;
+    ascii_ = false;
+    for (const auto unit : units) {
+      if (unit >= 0x80) return false;
+      const auto c = static_cast<unsigned>(unit);
+      bytes_[n++] = static_cast<char>(c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
+    size_ = n;
+    ascii_ = true;
+    return true;
+  }
+  void Add(char32_t cp) { wide_ += text::FoldInto(cp, wideData_.data() + wide_); }
+
+  // A long name has at most 255 units, and each folds to at most kMaxFolded characters.
+  std::array<char, 255> bytes_;
+  std::array<char32_t, 255 * text::kMaxFolded> wideData_;
+  std::size_t size_ = 0;
+  std::size_t wide_ = 0;
+  bool ascii_ = true;
+};
 
 int DisksIn(std::uint64_t containerSize) {
   const std::uint64_t whole = containerSize / vrx::kSlotSize;
@@ -64,7 +107,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
     listener_.Progress(position, total_);
     match_.position = position;
     match_.disk = disk;
-    match_.line = ListLine(position, disk);
+    match_.line.clear();  // made when the disk first matches: most never do
     if (DiskMatches(disk, pattern_)) Report(FindMatch::What::kDisk, {});
     if (disk.kind == DiskKind::kFat12) SearchFiles(probe);
     return disk.imageSize;
@@ -99,27 +142,24 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   }
 
   bool Matches(const FolderRef& folder, const RawEntry& entry) {
-    folded_.clear();
-    if (pattern_.MatchesPaths()) {
-      if (folder.id != foldedFolderId_) {
-        foldedFolder_ = folder.depth == 0 ? std::u32string() : text::FoldUtf8(folder.path);
-        foldedFolderId_ = folder.id;
-      }
-      folded_.assign(foldedFolder_).push_back('/');
-      if (entry.LongName().empty()) {
-        FoldShortName(entry, folded_);
-      } else {
-        FoldLongName(entry.LongName(), folded_);
-      }
-      return pattern_.Matches(folded_);
+    // The name as it is shown: the long name where there is one. Its short name does not count
+    // then, or "*.htm" would find "page.html" through "PAGE~1.HTM", as Windows' search does.
+    if (entry.LongName().empty()) {
+      name_.SetShortName(entry);
+    } else {
+      name_.SetLongName(entry.LongName());
     }
-    if (!entry.LongName().empty()) {
-      FoldLongName(entry.LongName(), folded_);
-      if (pattern_.Matches(folded_)) return true;
-      folded_.clear();
+    if (!pattern_.MatchesPaths()) {
+      return name_.Ascii() ? pattern_.MatchesAscii(name_.AsciiView())
+                           : pattern_.Matches(name_.WideView());
     }
-    FoldShortName(entry, folded_);
-    return pattern_.Matches(folded_);
+    if (folder.id != foldedFolderId_) {
+      foldedFolder_ = folder.depth == 0 ? std::u32string() : text::FoldUtf8(folder.path);
+      foldedFolderId_ = folder.id;
+    }
+    path_.assign(foldedFolder_).push_back('/');
+    name_.AppendTo(path_);
+    return pattern_.Matches(path_);
   }
 
   void Damaged(const FolderRef& folder, fat12::Problem problem) override {
@@ -133,6 +173,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
 
   void Report(FindMatch::What what, std::string path) {
     if (Stopped()) return;  // nothing more once cancelled, not even the rest of this folder
+    if (match_.line.empty()) match_.line = ListLine(match_.position, match_.disk);
     match_.what = what;
     match_.path = std::move(path);
     listener_.Matched(match_);
@@ -151,7 +192,8 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   int nextId_ = 0;
   int foldedFolderId_ = kNoFolder;
   std::u32string foldedFolder_;
-  std::u32string folded_;
+  std::u32string path_;
+  FoldedName name_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "diskimage/fat12_folder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "diskimage/fat12_bytes.h"
 #include "platform/text/cp852.h"
@@ -44,9 +46,10 @@ bool IsLongNamePart(std::span<const std::uint8_t, kEntrySize> entry) {
 
 // The checksum a long name carries of the 11 bytes of its short name.
 std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kEntrySize> entry) {
+  // Each step turns the sum right by one bit and adds the next byte.
   std::uint8_t sum = 0;
   for (std::size_t i = 0; i < kShortNameSize; ++i) {
-    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + entry[i]);
+    sum = static_cast<std::uint8_t>(std::rotr(sum, 1) + entry[i]);
   }
   return sum;
 }
@@ -72,12 +75,23 @@ class LongNameParts {
       if (ordinal == 0 || ordinal > kMaxParts) return Drop();
       parts_ = ordinal;
       checksum_ = entry[kLongChecksum];
+      // The name ends in its last part, at a zero unit or with the part.
+      std::size_t units = 0;
+      while (units < kUnitsPerPart && Read16(entry, kUnitOffsets[units]) != 0) ++units;
+      length_ = (ordinal - 1) * kUnitsPerPart + units;
     } else if (expected_ == 0 || ordinal != expected_ || entry[kLongChecksum] != checksum_) {
       return Drop();  // a part out of order, or of another name
     }
-    const std::size_t first = (ordinal - 1) * kUnitsPerPart;
-    for (std::size_t i = 0; i < kUnitsPerPart; ++i) {
-      units_[first + i] = static_cast<char16_t>(Read16(entry, kUnitOffsets[i]));
+    char16_t* into = units_.data() + (ordinal - 1) * kUnitsPerPart;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The units as they lie (a find reads every long name of every disk).
+      std::memcpy(into, entry.data() + 1, 5 * sizeof(char16_t));
+      std::memcpy(into + 5, entry.data() + 14, 6 * sizeof(char16_t));
+      std::memcpy(into + 11, entry.data() + 28, 2 * sizeof(char16_t));
+    } else {
+      for (std::size_t i = 0; i < kUnitsPerPart; ++i) {
+        into[i] = static_cast<char16_t>(Read16(entry, kUnitOffsets[i]));
+      }
     }
     expected_ = ordinal - 1;
     complete_ = expected_ == 0;
@@ -89,14 +103,14 @@ class LongNameParts {
     const bool whole = complete_ && checksum_ == ShortNameChecksum(entry);
     Drop();
     if (!whole) return {};
-    const std::u16string_view units(units_.data(), parts_ * kUnitsPerPart);
-    const std::u16string_view name = units.substr(0, units.find(u'\0'));
-    return name.size() <= kMaxLongName ? name : std::u16string_view{};
+    return length_ > 0 && length_ <= kMaxLongName ? std::u16string_view(units_.data(), length_)
+                                                  : std::u16string_view{};
   }
 
  private:
   std::array<char16_t, kMaxParts * kUnitsPerPart> units_{};
   std::size_t parts_ = 0;
+  std::size_t length_ = 0;    // of the name, in units
   std::size_t expected_ = 0;  // the ordinal of the next part; 0 when none is awaited
   bool complete_ = false;
   std::uint8_t checksum_ = 0;
@@ -113,10 +127,6 @@ DosTime DecodeDosTime(std::uint16_t date, std::uint16_t time) {
   t.minute = (time >> 5) & 0x3F;
   t.second = (time & 0x1F) * 2;
   return t;
-}
-
-std::uint8_t RawEntry::Attributes() const {
-  return bytes_[kAttributes];
 }
 
 std::uint32_t RawEntry::Size() const {

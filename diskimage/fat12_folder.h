@@ -46,7 +46,7 @@ class RawEntry {
   RawEntry(std::span<const std::uint8_t, kEntrySize> bytes, std::u16string_view longName)
       : bytes_(bytes), longName_(longName) {}
 
-  std::uint8_t Attributes() const;
+  std::uint8_t Attributes() const { return bytes_[11]; }  // +11
   bool IsFolder() const { return (Attributes() & attribute::kFolder) != 0; }
   std::uint32_t Size() const;
   std::uint16_t FirstCluster() const;
@@ -81,6 +81,8 @@ class EntrySink {
 // folder's one range, or a subfolder's runs of clusters), until the end-of-folder mark. Deleted
 // entries, "." and ".." are passed over; a long name whose parts are out of order or whose
 // checksum does not match the entry after it is dropped, and that entry keeps its short name.
+// A long name ends in its last part (the first one stored), at a zero unit or with the part;
+// the parts before it are taken whole.
 // Parts of the ranges outside `area` are not read.
 void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> ranges,
                 EntrySink& sink);

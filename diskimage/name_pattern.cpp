@@ -1,6 +1,9 @@
 // The pattern of a find, compiled once and matched against folded text.
 #include "diskimage/name_pattern.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "platform/text/search_fold.h"
 #include "platform/text/utf8.h"
 
@@ -84,6 +87,11 @@ std::optional<NamePattern> NamePattern::Compile(std::string_view utf8) {
   const Token star{Kind::kStar, 0, 0};
   if (!wildcards) {
     // Found anywhere; a path from the root only at the start.
+    for (const Token& token : compiled.tokens_) compiled.literal_.push_back(token.character);
+    if (std::ranges::all_of(compiled.literal_, [](char32_t c) { return c < 0x80; })) {
+      compiled.asciiLiteral_.emplace(compiled.literal_.begin(), compiled.literal_.end());
+    }
+    compiled.plain_ = pattern.front() == '/' ? Plain::kAtStart : Plain::kAnywhere;
     if (pattern.front() != '/') compiled.tokens_.insert(compiled.tokens_.begin(), star);
     compiled.tokens_.push_back(star);
   } else if (compiled.paths_ && pattern.front() != '/' &&
@@ -109,6 +117,23 @@ bool NamePattern::TokenMatches(const Token& token, char32_t c) const {
 }
 
 bool NamePattern::Matches(std::u32string_view text) const {
+  if (plain_ == Plain::kAnywhere) return text.find(literal_) != std::u32string_view::npos;
+  if (plain_ == Plain::kAtStart) return text.starts_with(literal_);
+  return MatchesWildcards(text);
+}
+
+bool NamePattern::MatchesAscii(std::string_view text) const {
+  if (plain_ != Plain::kNo) {
+    // A literal beyond ASCII is in no ASCII text.
+    if (!asciiLiteral_) return false;
+    return plain_ == Plain::kAnywhere ? text.find(*asciiLiteral_) != std::string_view::npos
+                                      : text.starts_with(*asciiLiteral_);
+  }
+  return MatchesWildcards(text);
+}
+
+template <typename Char>
+bool NamePattern::MatchesWildcards(std::basic_string_view<Char> text) const {
   // Each "*" takes as little as it can, and one more character whenever what follows fails:
   // linear for the patterns people type, never worse than text x pattern.
   std::size_t t = 0;
@@ -119,7 +144,9 @@ bool NamePattern::Matches(std::u32string_view text) const {
     if (p < tokens_.size() && tokens_[p].kind == Kind::kStar) {
       starAt = p++;
       starText = t;
-    } else if (p < tokens_.size() && TokenMatches(tokens_[p], text[t])) {
+    } else if (p < tokens_.size() &&
+               TokenMatches(tokens_[p], static_cast<char32_t>(
+                                            static_cast<std::make_unsigned_t<Char>>(text[t])))) {
       ++p;
       ++t;
     } else if (starAt < tokens_.size()) {

@@ -8,7 +8,8 @@
 // - A pattern with a "/" is compared with the path of a file from the disk's root
 //   ("/GAMES/PRINCE.EXE"): one that begins with "/" from the root, any other from the start of
 //   any folder's name ("games/*.exe" finds "/OLD/GAMES/X.EXE" too). Without a "/" it is
-//   compared with names: a disk's name and label, each file's long and short name.
+//   compared with names: a disk's name and label, and each file's name as it is shown (its
+//   long name where it has one, else its short name).
 #pragma once
 
 #include <optional>
@@ -25,6 +26,9 @@ class NamePattern {
 
   // Whether the pattern matches `folded` (text folded by text::FoldUtf8 or AppendFolded).
   bool Matches(std::u32string_view folded) const;
+  // The same for folded text that is all ASCII, one byte a character: most names are, and
+  // their bytes are searched faster.
+  bool MatchesAscii(std::string_view folded) const;
   // Whether the pattern matches UTF-8 text.
   bool MatchesText(std::string_view utf8) const;
   // Whether the pattern is compared with paths rather than names.
@@ -43,10 +47,18 @@ class NamePattern {
     bool Contains(char32_t c) const;
   };
   bool TokenMatches(const Token& token, char32_t c) const;
+  template <typename Char>
+  bool MatchesWildcards(std::basic_string_view<Char> text) const;
 
   std::vector<Token> tokens_;
   std::vector<Set> sets_;
   bool paths_ = false;
+  // A pattern without wildcards is a search for its folded text: found anywhere, or (a path
+  // from the root) at the start. Most patterns are such, and a find tries every name.
+  enum class Plain { kNo, kAnywhere, kAtStart };
+  Plain plain_ = Plain::kNo;
+  std::u32string literal_;
+  std::optional<std::string> asciiLiteral_;  // the literal, when it is all ASCII
 };
 
 }  // namespace diskimage

@@ -39,21 +39,29 @@ constexpr std::array<std::string_view, 192> kLatinFolds = {
     "y", "z", "z",  "z",  "z", "z", "z",  "s",   // U+0178
 };
 
+constexpr bool FoldsFit() {
+  for (const std::string_view fold : kLatinFolds) {
+    if (fold.size() > kMaxFolded) return false;
+  }
+  return true;
+}
+static_assert(FoldsFit());
+
 }  // namespace
 
-void AppendFolded(char32_t cp, std::u32string& out) {
-  if (cp < 0x80) {
-    out.push_back(cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp);
-    return;
-  }
+std::size_t FoldBeyondAscii(char32_t cp, char32_t* out) {
   if (cp >= kFoldedFirst && cp < kFoldedFirst + kLatinFolds.size()) {
     const std::string_view fold = kLatinFolds[cp - kFoldedFirst];
-    if (!fold.empty()) {
-      for (const char c : fold) out.push_back(static_cast<char32_t>(c));
-      return;
-    }
+    for (std::size_t i = 0; i < fold.size(); ++i) out[i] = static_cast<char32_t>(fold[i]);
+    if (!fold.empty()) return fold.size();
   }
-  out.push_back(cp);
+  *out = cp;
+  return 1;
+}
+
+void AppendFolded(char32_t cp, std::u32string& out) {
+  char32_t folded[kMaxFolded];
+  out.append(folded, FoldInto(cp, folded));
 }
 
 char32_t LowerLatin(char32_t cp) {

@@ -54,19 +54,6 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
-char32_t NextUtf16(std::u16string_view units, std::size_t& pos) {
-  const char32_t unit = units[pos++];
-  if (unit < 0xD800 || unit >= 0xE000) return unit;
-  if (unit < 0xDC00 && pos < units.size()) {
-    const char32_t low = units[pos];
-    if (low >= 0xDC00 && low < 0xE000) {
-      ++pos;
-      return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-  }
-  return kReplacementCharacter;
-}
-
 std::string Utf16ToUtf8(std::u16string_view units) {
   std::string out;
   out.reserve(units.size() * 2);

@@ -21,8 +21,20 @@ void AppendUtf8(std::string& out, char32_t cp);
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& pos);
 
 // Reads the UTF-16 character at `pos` (one unit, or a surrogate pair) and moves `pos` past it;
-// a surrogate without its partner reads as U+FFFD. `pos` must be inside `units`.
-char32_t NextUtf16(std::u16string_view units, std::size_t& pos);
+// a surrogate without its partner reads as U+FFFD. `pos` must be inside `units`. Inline: a
+// find reads every long name of every disk.
+inline char32_t NextUtf16(std::u16string_view units, std::size_t& pos) {
+  const char32_t unit = units[pos++];
+  if (unit < 0xD800 || unit >= 0xE000) return unit;
+  if (unit < 0xDC00 && pos < units.size()) {
+    const char32_t low = units[pos];
+    if (low >= 0xDC00 && low < 0xE000) {
+      ++pos;
+      return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  return kReplacementCharacter;
+}
 
 // UTF-16 as UTF-8.
 std::string Utf16ToUtf8(std::u16string_view units);

@@ -127,9 +127,9 @@ TEST_F(Find, WildcardsMatchWholeNamesOfEveryDisk) {
                                                     {0, What::kFile, "/Hry řeší/Doom II.exe"},
                                                     {3, What::kFile, "/LOOP/FORMAT.EXE"}}));
   EXPECT_EQ(Run("doom*").found, (std::vector<Found>{{0, What::kFile, "/Hry řeší/Doom II.exe"}}));
-  EXPECT_EQ(Run("DOOMII~1.EXE").found,
-            (std::vector<Found>{{0, What::kFile, "/Hry řeší/Doom II.exe"}}))
-      << "the short name counts too";
+  EXPECT_TRUE(Run("*~1*").found.empty()) << "the short name of a long-named file does not count";
+  EXPECT_EQ(Run("PRINCE.EXE").found,
+            (std::vector<Found>{{0, What::kFile, "/Hry řeší/PRINCE.EXE"}}));
 }
 
 TEST_F(Find, PathPatterns) {
