@@ -1,7 +1,8 @@
 // Measures `vrx find` over a container of real FAT12 disks against a plain loop that reads the
 // same bytes with pread (each disk's first 1,024 bytes, then its FAT, root folder and
-// subfolders, range by range as find reads them), in one run: warm (the file in the page
-// cache) and, where the file system keeps a copy beside the page cache, cold.
+// subfolders, range by range as the walk asks for them), in one run: warm (the file in the
+// page cache) and, where the file system keeps a copy beside the page cache, cold. Each run
+// measures the loop and then each find; the ratios are of neighbours, their median printed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -234,16 +235,28 @@ double Median(const std::vector<Sample>& samples, double Sample::*part) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The median of the ratios of runs measured side by side: on a machine that other work slows
+// now and then, a slow spell then weighs on both sides of a ratio alike.
+double MedianRatio(const std::vector<Sample>& samples, const std::vector<Sample>& plain,
+                   double Sample::*part) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    ratios.push_back(samples[i].*part / plain[i].*part);
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t mid = ratios.size() / 2;
+  return ratios.size() % 2 == 1 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
+}
+
 void PrintRatio(const char* figure, const std::vector<Sample>& samples,
                 const std::vector<Sample>& plain) {
-  const double wall = Median(samples, &Sample::wall);
-  const double base = Median(plain, &Sample::wall);
-  const double cpu = Median(plain, &Sample::cpu);
+  const double ratio = MedianRatio(samples, plain, &Sample::wall);
   std::printf("%-30s %8.2f ms   plain pread loop %8.2f ms   ratio %5.3f   target <= 2.00%s", figure,
-              wall * 1e3, base * 1e3, wall / base, wall / base <= 2.0 ? "" : "   MISSED");
+              Median(samples, &Sample::wall) * 1e3, Median(plain, &Sample::wall) * 1e3, ratio,
+              ratio <= 2.0 ? "" : "   MISSED");
   // Processor time is counted in clock ticks: too coarse for a loop of a few milliseconds.
-  if (cpu > 0.05)
-    std::printf("   (processor time: ratio %5.3f)", Median(samples, &Sample::cpu) / cpu);
+  if (Median(plain, &Sample::cpu) > 0.05) {
+    std::printf("   (processor time: ratio %5.3f)", MedianRatio(samples, plain, &Sample::cpu));
+  }
   std::printf("\n");
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "container/slot_reader.h"
 #include "diskimage/fat12_tree.h"
@@ -124,13 +125,24 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
     }
     foldedFolderId_ = kNoFolder;
     nextId_ = 0;
+    held_ = {};
     fat12::WalkTree(area_, *volume.volume, *this, *this);
   }
 
+  // The first read of a disk, its FAT and root folder, brings in what follows them too: the
+  // folders made first lie there, and one read costs less than several (on an SD card most of
+  // all). A later range inside it is not read again.
   bool Fetch(ByteRange range) override {
-    const auto into = area_.subspan(range.offset, range.length);
-    return reader_.ReadDiskArea(match_.position, range.offset, into).status ==
-           vrx::SlotRead::kWhole;
+    if (range.offset >= held_.offset && range.End() <= held_.End()) return true;
+    ByteRange read = range;
+    if (held_.length == 0) {
+      read.length = std::min(range.length + kReadAhead, vrx::kDataSize - range.offset);
+    }
+    const auto got =
+        reader_.ReadDiskArea(match_.position, read.offset, area_.subspan(read.offset, read.length));
+    if (got.status != vrx::SlotRead::kWhole && got.status != vrx::SlotRead::kCut) return false;
+    if (held_.length == 0) held_ = {read.offset, got.length};
+    return range.End() <= read.offset + got.length;  // a disk the container holds in part
   }
 
   int Entry(const FolderRef& folder, const RawEntry& entry) override {
@@ -144,6 +156,16 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   bool Matches(const FolderRef& folder, const RawEntry& entry) {
     // The name as it is shown: the long name where there is one. Its short name does not count
     // then, or "*.htm" would find "page.html" through "PAGE~1.HTM", as Windows' search does.
+    if (!pattern_.MatchesPaths()) {
+      std::optional<bool> matched;
+      if (entry.LongName().empty()) {
+        std::array<std::uint8_t, fat12::kShortNameSize + 1> name;
+        matched = pattern_.MatchesUnfolded(std::span(name.data(), entry.ShortNameBytes(name)));
+      } else {
+        matched = pattern_.MatchesUnfolded(entry.LongName());
+      }
+      if (matched) return *matched;
+    }
     if (entry.LongName().empty()) {
       name_.SetShortName(entry);
     } else {
@@ -180,6 +202,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   }
 
   static constexpr int kNoFolder = -2;
+  static constexpr std::uint64_t kReadAhead = 16 * 1'024;
 
   vrx::BufferSpan buffer_;
   std::span<std::uint8_t> area_;  // the disk area of the slot image: ranges land at their offsets
@@ -188,6 +211,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   FindListener& listener_;
   const int total_;
   bool cancelled_ = false;
+  ByteRange held_;  // of the disk area, read ahead
   FindMatch match_;
   int nextId_ = 0;
   int foldedFolderId_ = kNoFolder;
@@ -211,7 +235,8 @@ FindResult FindInContainer(const std::filesystem::path& container, const NamePat
     result.scan.listing = {vrx::FailureKind::kOpenContainer};
     return result;
   }
-  const auto bytes = std::make_unique<std::uint8_t[]>(vrx::kBufferSize);
+  // Not cleared: the scan fills the probe area, and the walk reads only what it fetched first.
+  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(vrx::kBufferSize);
   const vrx::BufferSpan buffer(bytes.get(), vrx::kBufferSize);
   Finder finder(buffer, *reader, pattern, listener);
   result.scan = vrx::ScanContainer(container, buffer, {}, finder);

@@ -75,10 +75,6 @@ class LongNameParts {
       if (ordinal == 0 || ordinal > kMaxParts) return Drop();
       parts_ = ordinal;
       checksum_ = entry[kLongChecksum];
-      // The name ends in its last part, at a zero unit or with the part.
-      std::size_t units = 0;
-      while (units < kUnitsPerPart && Read16(entry, kUnitOffsets[units]) != 0) ++units;
-      length_ = (ordinal - 1) * kUnitsPerPart + units;
     } else if (expected_ == 0 || ordinal != expected_ || entry[kLongChecksum] != checksum_) {
       return Drop();  // a part out of order, or of another name
     }
@@ -92,6 +88,11 @@ class LongNameParts {
       for (std::size_t i = 0; i < kUnitsPerPart; ++i) {
         into[i] = static_cast<char16_t>(Read16(entry, kUnitOffsets[i]));
       }
+    }
+    if ((entry[0] & kLastPart) != 0) {
+      // The name ends in its last part, at a zero unit or with the part.
+      length_ =
+          static_cast<std::size_t>(std::find(into, into + kUnitsPerPart, u'\0') - units_.data());
     }
     expected_ = ordinal - 1;
     complete_ = expected_ == 0;

@@ -123,13 +123,53 @@ bool NamePattern::Matches(std::u32string_view text) const {
 }
 
 bool NamePattern::MatchesAscii(std::string_view text) const {
-  if (plain_ != Plain::kNo) {
-    // A literal beyond ASCII is in no ASCII text.
-    if (!asciiLiteral_) return false;
-    return plain_ == Plain::kAnywhere ? text.find(*asciiLiteral_) != std::string_view::npos
-                                      : text.starts_with(*asciiLiteral_);
+  if (plain_ == Plain::kNo) return MatchesWildcards(text);
+  // A literal beyond ASCII is in no ASCII text.
+  if (!asciiLiteral_) return false;
+  const std::string_view literal = *asciiLiteral_;
+  if (plain_ == Plain::kAtStart) return text.starts_with(literal);
+  // Names are short: a loop of our own beats a call into the library for each of them.
+  if (literal.size() > text.size()) return false;
+  for (std::size_t at = 0; at + literal.size() <= text.size(); ++at) {
+    if (text[at] == literal[0] && text.substr(at, literal.size()) == literal) return true;
   }
-  return MatchesWildcards(text);
+  return false;
+}
+
+std::optional<bool> NamePattern::MatchesUnfolded(std::u16string_view units) const {
+  return FindInAscii(units);
+}
+
+std::optional<bool> NamePattern::MatchesUnfolded(std::span<const std::uint8_t> bytes) const {
+  return FindInAscii(bytes);
+}
+
+template <typename Units>
+std::optional<bool> NamePattern::FindInAscii(const Units& units) const {
+  if (plain_ != Plain::kAnywhere || !asciiLiteral_) return std::nullopt;
+  const std::string_view literal = *asciiLiteral_;
+  const auto lower = [](unsigned unit) { return unit - 'A' < 26u ? unit + ('a' - 'A') : unit; };
+  const auto first = static_cast<unsigned char>(literal[0]);
+  // A letter is found in either case: "h" | 0x20 and "H" | 0x20 are both "h".
+  const unsigned either = first - unsigned{'a'} < 26u ? 0x20 : 0;
+  // Folding turns each ASCII character into its lower case alone, so a run of the literal's
+  // ASCII in the stored name is a match of the folded name. Without one the answer is no only
+  // when the name is all ASCII: other letters may fold into the literal ("é" into "e").
+  unsigned seen = 0;
+  const std::size_t n = units.size();
+  for (std::size_t at = 0; at < n; ++at) {
+    const unsigned unit = units[at];
+    seen |= unit;
+    if ((unit | either) != first) continue;
+    std::size_t i = 1;
+    while (i < literal.size() && at + i < n &&
+           lower(units[at + i]) == static_cast<unsigned char>(literal[i])) {
+      ++i;
+    }
+    if (i == literal.size()) return true;
+  }
+  if (seen >= 0x80) return std::nullopt;
+  return false;
 }
 
 template <typename Char>

@@ -12,7 +12,9 @@
 //   long name where it has one, else its short name).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,12 @@ class NamePattern {
   bool MatchesAscii(std::string_view folded) const;
   // Whether the pattern matches UTF-8 text.
   bool MatchesText(std::string_view utf8) const;
+  // The same for a name as it is stored, UTF-16 units or code page 852 bytes, where that can be
+  // told without folding it first (the pattern is plain text found anywhere, and what of the
+  // name comes before a match is ASCII); nothing where it cannot. A find tries every name of
+  // every disk, and most names and patterns are such.
+  std::optional<bool> MatchesUnfolded(std::u16string_view units) const;
+  std::optional<bool> MatchesUnfolded(std::span<const std::uint8_t> bytes) const;
   // Whether the pattern is compared with paths rather than names.
   bool MatchesPaths() const { return paths_; }
 
@@ -49,6 +57,8 @@ class NamePattern {
   bool TokenMatches(const Token& token, char32_t c) const;
   template <typename Char>
   bool MatchesWildcards(std::basic_string_view<Char> text) const;
+  template <typename Units>
+  std::optional<bool> FindInAscii(const Units& units) const;
 
   std::vector<Token> tokens_;
   std::vector<Set> sets_;

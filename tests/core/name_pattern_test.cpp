@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "platform/text/utf8.h"
 #include "tests/support/table_rows.h"
 
 namespace {
@@ -63,7 +65,39 @@ TEST_P(Pattern, Matches) {
   EXPECT_EQ(pattern->MatchesText(row.text), row.matches);
 }
 
+// The shortcut over stored names, where it answers, answers as the folded name does.
+TEST_P(Pattern, StoredNamesAnswerAsFoldedOnes) {
+  const PatternCase& row = GetParam();
+  const auto pattern = NamePattern::Compile(row.pattern);
+  std::u16string units;
+  for (std::size_t pos = 0; pos < std::string_view(row.text).size();) {
+    const char32_t cp = *text::NextUtf8(row.text, pos);
+    if (cp >= 0x10000) GTEST_SKIP() << "no such names in the rows";
+    units.push_back(static_cast<char16_t>(cp));
+  }
+  if (const auto answer = pattern->MatchesUnfolded(units)) {
+    EXPECT_EQ(*answer, row.matches);
+  }
+  const std::string_view bytes(row.text);
+  if (std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const auto answer = pattern->MatchesUnfolded(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (answer) {
+      EXPECT_EQ(*answer, row.matches);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, Pattern, ::testing::ValuesIn(kCases), testing_support::RowName());
+
+TEST(NamePattern, StoredNamesNeedFoldingOnlyBeyondAscii) {
+  const auto hry = NamePattern::Compile("hry");
+  EXPECT_EQ(hry->MatchesUnfolded(std::u16string_view(u"Staré HRY")), true);
+  EXPECT_EQ(hry->MatchesUnfolded(std::u16string_view(u"DOOM.EXE")), false);
+  EXPECT_EQ(hry->MatchesUnfolded(std::u16string_view(u"Hŕy")), std::nullopt);
+  EXPECT_EQ(NamePattern::Compile("*.exe")->MatchesUnfolded(std::u16string_view(u"A.EXE")),
+            std::nullopt);
+}
 
 TEST(NamePattern, EmptyIsNoPattern) {
   EXPECT_FALSE(NamePattern::Compile(""));
