@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "container/layout.h"
 #include "diskimage/disk_find.h"
 #include "diskimage/fat12_tree.h"
@@ -36,39 +37,10 @@ namespace fat12 = diskimage::fat12;
 constexpr int kVariants = 4;  // different sample floppies, by turns along the container
 
 [[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "vrek-find-bench: %s\n", what.c_str());
-  std::exit(1);
+  bench::Die("vrek-find-bench", what);
 }
 
-struct Options {
-  fs::path folder;
-  int disks = vrx::kMaxDisks;
-  int runs = 5;
-};
-
-Options Parse(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    Die("usage: vrek-find-bench FOLDER [DISKS (default 4954)] [RUNS (default 5)]");
-  }
-  Options options;
-  options.folder = argv[1];
-  if (argc > 2) options.disks = std::atoi(argv[2]);
-  if (argc > 3) options.runs = std::atoi(argv[3]);
-  if (!fs::is_directory(options.folder)) Die(options.folder.string() + " is no folder");
-  if (options.disks < 1 || options.disks > vrx::kMaxDisks) Die("DISKS must be 1 to 4954");
-  if (options.runs < 1) Die("RUNS must be 1 or more");
-  return options;
-}
-
-struct Fd {
-  explicit Fd(int descriptor) : fd(descriptor) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int fd;
-};
+using bench::Fd;
 
 // The ranges of a disk area that find reads of one disk, as the walk asks for them.
 class RangeRecorder final : public fat12::AreaSource, public fat12::TreeVisitor {
@@ -273,7 +245,7 @@ struct Cleanup {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = Parse(argc, argv);
+  const bench::Options options = bench::ParseOptions(argc, argv, "vrek-find-bench", 1);
   const fs::path container = options.folder / "vrek-find-bench.vrx";
   const fs::path work = options.folder / "vrek-find-bench.work";
   const std::uint64_t size = vrx::SlotOffset(static_cast<std::uint64_t>(options.disks));

@@ -11,6 +11,7 @@
 
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
+#include "tests/support/scoped_mount.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {
@@ -26,25 +27,7 @@ using testing_support::WriteBytes;
 using vrx::Failure;
 using vrx::FailureKind;
 
-// A mount that goes with the object. Mounting needs root; tests skip where it is refused.
-class ScopedMount {
- public:
-  ScopedMount(const char* source, const fs::path& target, const char* type, unsigned long flags,
-              const char* options)
-      : target_(target),
-        error_(::mount(source, target.c_str(), type, flags, options) == 0 ? 0 : errno) {}
-  ~ScopedMount() {
-    if (error_ == 0) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-  bool Mounted() const { return error_ == 0; }
-  std::string Why() const { return std::strerror(error_); }
-
- private:
-  fs::path target_;
-  int error_;
-};
+using testing_support::ScopedMount;
 
 // A copy that cannot be written ("no space left" on every write) fails at its first piece,
 // whichever kind that is: a container range, the slot image, blank disks.
