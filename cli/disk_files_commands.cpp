@@ -248,7 +248,9 @@ int FilesCommand(const Arguments& arguments) {
   const std::vector<int> entries =
       single ? std::vector<int>{*folder} : fat12::Children(tree, *folder);
   if (arguments.json) {
-    const std::string path = *folder < 0 ? "/" : tree.nodes[static_cast<std::size_t>(*folder)].path;
+    // The folder listed: a file's own folder when a file is listed by itself.
+    const int listed = single ? tree.nodes[static_cast<std::size_t>(*folder)].parent : *folder;
+    const std::string path = listed < 0 ? "/" : tree.nodes[static_cast<std::size_t>(listed)].path;
     PrintOut(FilesJson(arguments.position, tree, path, entries));
   } else {
     for (const int i : entries) PrintOut(ListingLine(tree.nodes[static_cast<std::size_t>(i)]));
