@@ -163,8 +163,12 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
     }
     return kSuccess;
   }
-  const fs::path target = arguments.output.empty()
-                              ? fat12::PathFromUtf8(fat12::SafeFileName(node.entry.name))
+  // Into the current folder, or into a folder named as OUTPUT, under the file's own name.
+  const fs::path name = fat12::PathFromUtf8(fat12::SafeFileName(node.entry.name));
+  std::error_code error;
+  const fs::path target = arguments.output.empty() ? name
+                          : fs::is_directory(fs::path(arguments.output), error)
+                              ? arguments.output / name
                               : fs::path(arguments.output);
   const fat12::ExtractStatus status = fat12::WriteNewFile(target, file.bytes, arguments.force);
   if (status == fat12::ExtractStatus::kWritten) return kSuccess;

@@ -68,7 +68,8 @@ const char* Details(Command command) {
              "          {readOnly, hidden, system, archive}, damage}]}; texts in UTF-8\n";
     case Command::kGet:
       return "Copies the file PATH of the FAT12 disk at POSITION to the file OUTPUT, or to a file\n"
-             "of its name in the current folder; OUTPUT \"-\" writes it to standard output.\n"
+             "of its name in the current folder or in the folder OUTPUT; OUTPUT \"-\" writes it\n"
+             "to standard output.\n"
              "With --all, copies every file of the disk into FOLDER (made when it is missing),\n"
              "its folders kept. Names from the disk are made safe: characters no file name may\n"
              "hold, and trailing dots and blanks, become \"_\", device names (CON, NUL, COM1...)\n"

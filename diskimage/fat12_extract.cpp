@@ -64,8 +64,10 @@ std::string Numbered(const std::string& name, int n) {
   return name.substr(0, at) + " (" + std::to_string(n) + ")" + name.substr(at);
 }
 
+// A copy of what the disk keeps: written and closed, not synced file by file (hundreds of
+// syncs would make a user wait long on a slow card, and the disk still holds every byte).
 bool WriteWhole(files::OutputFile& out, std::span<const std::uint8_t> bytes) {
-  return out.Write(bytes) && out.Finish();
+  return out.Write(bytes) && out.Close();
 }
 
 // Where each chosen node goes: its folder's target, or `folder` for the top of a choice; names

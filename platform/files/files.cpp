@@ -326,6 +326,14 @@ bool OutputFile::Finish() {
   return false;
 }
 
+bool OutputFile::Close() {
+  if (fd_ < 0) return false;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!closed) RemoveUnlessDevice(path_);
+  return closed;
+}
+
 bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }

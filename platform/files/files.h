@@ -96,6 +96,11 @@ class OutputFile {
   // removed (a device node is only closed), and false is returned.
   bool Finish();
 
+  // Closes and keeps the file without flushing it to stable storage first: for copies whose
+  // original stays where it was (files taken out of a disk). On failure the file is removed and
+  // false is returned.
+  bool Close();
+
   // Whether the path names this very file, a regular file and no link: only such a copy may
   // be renamed over a container (a link to a device would replace it with the link).
   bool IsPlainFileAtPath() const;

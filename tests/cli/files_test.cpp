@@ -181,6 +181,12 @@ TEST_F(VrxFiles, GetWritesTheBytesMcopyWrites) {
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "out.txt"), expected));
 
+  fs::create_directory(dir_ / "into");
+  const Outcome intoFolder = Run({"get", "@", "1", path, InFolder("into")});
+  EXPECT_EQ(intoFolder.status, 0) << intoFolder.err;
+  EXPECT_TRUE(SameBytes(
+      ReadBytes(dir_ / "into" / "Příliš dlouhé jméno souboru s háčky a čárkami.txt"), expected));
+
   const Outcome toOutput = Run({"get", "@", "1", path, "-"});
   EXPECT_EQ(toOutput.status, 0) << toOutput.err;
   EXPECT_TRUE(SameBytes(Bytes(toOutput.out.begin(), toOutput.out.end()), expected));
