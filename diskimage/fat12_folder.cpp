@@ -90,9 +90,14 @@ class LongNameParts {
       }
     }
     if ((entry[0] & kLastPart) != 0) {
-      // The name ends in its last part, at a zero unit or with the part.
-      length_ =
-          static_cast<std::size_t>(std::find(into, into + kUnitsPerPart, u'\0') - units_.data());
+      // The name ends in its last part, at a zero unit or with the part. Read from the entry
+      // itself: loads of the units just stored would wait for the stores.
+      std::size_t units = 0;
+      while (units < kUnitsPerPart &&
+             (entry[kUnitOffsets[units]] | entry[kUnitOffsets[units] + 1]) != 0) {
+        ++units;
+      }
+      length_ = (ordinal - 1) * kUnitsPerPart + units;
     }
     expected_ = ordinal - 1;
     complete_ = expected_ == 0;
@@ -109,7 +114,8 @@ class LongNameParts {
   }
 
  private:
-  std::array<char16_t, kMaxParts * kUnitsPerPart> units_{};
+  // Not cleared: a name is given only when every part of it was stored.
+  std::array<char16_t, kMaxParts * kUnitsPerPart> units_;
   std::size_t parts_ = 0;
   std::size_t length_ = 0;    // of the name, in units
   std::size_t expected_ = 0;  // the ordinal of the next part; 0 when none is awaited
