@@ -23,19 +23,29 @@ bool OnPath(const char* tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// mtools' settings, in a file of their own (written once, whole, then renamed into place).
+// mtools' settings, in a file of this process's own, removed when the process ends.
+class MtoolsSettings {
+ public:
+  MtoolsSettings()
+      : path_(fs::temp_directory_path() / ("vrek-mtools-" + std::to_string(::getpid()) + ".conf")) {
+    std::ofstream out(path_);
+    out << "default_codepage=852\nmtools_skip_check=1\n";
+  }
+  ~MtoolsSettings() {
+    std::error_code error;
+    fs::remove(path_, error);
+  }
+  MtoolsSettings(const MtoolsSettings&) = delete;
+  MtoolsSettings& operator=(const MtoolsSettings&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 const fs::path& MtoolsConfig() {
-  static const fs::path path = [] {
-    const fs::path target = fs::temp_directory_path() / "vrek-tests-mtools.conf";
-    const fs::path part = target.string() + "." + std::to_string(::getpid());
-    {
-      std::ofstream out(part);
-      out << "default_codepage=852\nmtools_skip_check=1\n";
-    }
-    fs::rename(part, target);
-    return target;
-  }();
-  return path;
+  static const MtoolsSettings settings;
+  return settings.Path();
 }
 
 void Run(const std::string& command) {
