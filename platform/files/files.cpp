@@ -559,6 +559,19 @@ bool OutputFile::Finish() {
   return false;
 }
 
+bool OutputFile::Close() {
+  if (fd_ < 0) return false;
+  const bool ours = created_ && StillAtPath();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (closed) {
+    kept_ = true;
+    return true;
+  }
+  if (ours) ::unlink(path_.c_str());
+  return false;
+}
+
 LockStatus OutputFile::TryLock() {
   return LockExclusively(fd_);
 }
@@ -610,6 +623,25 @@ bool SyncFolder(const std::filesystem::path& folder) {
   const bool ok = rc == 0 || errno == EINVAL || errno == ENOTSUP;
   ::close(fd);
   return ok;
+}
+
+FolderStatus MakeFolder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return FolderStatus::kMade;
+  if (errno != EEXIST) return FolderStatus::kFailed;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderStatus::kExisted
+                                                                : FolderStatus::kFailed;
+}
+
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {

@@ -305,6 +305,11 @@ class OutputFile {
   // FILE_RENAME_FLAG_POSIX_SEMANTICS) renames this very file by its handle.
   RenameStatus RenameOver(const std::filesystem::path& target);
 
+  // Closes and keeps the file without flushing it to stable storage first: for copies whose
+  // original stays where it was (files taken out of a disk). On failure the file is removed and
+  // false is returned.
+  bool Close();
+
   const std::filesystem::path& Path() const { return path_; }
 
  private:
@@ -372,6 +377,16 @@ std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& p
 // false when the folder cannot be synced (a file system that cannot sync folders at all counts
 // as success).
 bool SyncFolder(const std::filesystem::path& folder);
+
+enum class FolderStatus { kMade, kExisted, kFailed };
+
+// Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
+// there already; kFailed when anything else is there or the folder cannot be made.
+FolderStatus MakeFolder(const std::filesystem::path& path);
+
+// Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard
+// output. Returns false when a write fails.
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Bytes that an unprivileged writer may still use on the file system holding `folder`.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);

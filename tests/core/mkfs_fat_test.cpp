@@ -1,8 +1,6 @@
 // A FAT12 floppy made by Debian's mkfs.fat is recognised, listed, imported and exported.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,25 +11,13 @@
 #include "diskimage/image_reader.h"
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-
-// mkfs.fat lives in sbin, which an unprivileged PATH may lack.
-fs::path FindMkfsFat() {
-  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
-  dirs += ":/usr/sbin:/sbin";
-  for (std::size_t from = 0; from <= dirs.size();) {
-    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
-    if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    from = to + 1;
-  }
-  return {};
-}
 
 class MkfsFat : public ::testing::Test {
  protected:
