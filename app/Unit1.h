@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "container/failure.h"
-#include "container/layout.h"
 #include "container/journal.h"
+#include "container/layout.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/dialogs.h"
@@ -131,7 +131,7 @@ class TForm1 : public vcl::TForm {
   vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count,
                        const vrx::ChangeOptions& options = {});
   // Writes the images of a batch into ContainerPath in one pass.
-  vrx::Failure ImportImages(const vrx::StagedImages& images, vrx::RewriteMode mode,
+  vrx::Failure ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
                             const vrx::ChangeOptions& options);
   // The options of a change decided on the list shown (which disk to write over, delete or
   // move): refused when the container is no longer the one listed.

@@ -154,11 +154,10 @@ vrx::Failure TForm1::RunRewrite(
   vrx::Recovery recovered;
   vrx::ChangeOptions told = options;
   told.recovered = [&recovered](const vrx::Recovery& recovery) { recovered = recovery; };
-  const vrx::Failure failure = rewrite(
-      [&progress](std::uint64_t done, std::uint64_t total) {
-        return progress->Update(done, total);
-      },
-      told);
+  const vrx::Failure failure =
+      rewrite([&progress](std::uint64_t done,
+                          std::uint64_t total) { return progress->Update(done, total); },
+              told);
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
   // A journal that stays is told by the failure it causes.
@@ -168,8 +167,8 @@ vrx::Failure TForm1::RunRewrite(
   return failure;
 }
 
-vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position,
-                             int count, const vrx::ChangeOptions& options) {
+vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position, int count,
+                             const vrx::ChangeOptions& options) {
   const auto nativePath = NativePath(path);
   return RunRewrite(
       path,
@@ -194,7 +193,7 @@ bool TForm1::MoveDisk(int source, int target, const vrx::ChangeOptions& options)
       options));
 }
 
-vrx::Failure TForm1::ImportImages(const vrx::StagedImages& images, vrx::RewriteMode mode,
+vrx::Failure TForm1::ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
                                   const vrx::ChangeOptions& options) {
   const auto nativePath = NativePath(ContainerPath);
   return RunRewrite(

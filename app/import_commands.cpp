@@ -116,7 +116,12 @@ void TForm1::ImportDroppedFiles() {
       ListBox1->SetItemIndex(position);
       Application->ProcessMessages();
     };
-    steps.write = [&](const vrx::StagedImages& images) {
+    // An image file is read again by the pass, as it was read first.
+    steps.pathOf = [](const std::string& file) { return NativePath(file); };
+    steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
+      return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
+    };
+    steps.write = [&](vrx::StagedImages& images) {
       // One pass, under one progress dialog, for the whole batch.
       const vrx::Failure failure = ImportImages(images, mode, options);
       if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -142,7 +143,12 @@ int ImportCommand(const Arguments& arguments) {
     if (!note.empty()) leftOut.push_back(note);
     return image.status == diskimage::LoadStatus::kLoaded;
   };
-  steps.write = [&](const vrx::StagedImages& images) {
+  // An image file is read again by the pass, as it was read first.
+  steps.pathOf = [](const std::string& file) { return std::filesystem::path(file); };
+  steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
+    return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
+  };
+  steps.write = [&](vrx::StagedImages& images) {
     vrx::Failure failure;
     {
       ProgressBar bar;
@@ -159,9 +165,9 @@ int ImportCommand(const Arguments& arguments) {
     if (made) report.leftOut = leftOut;
     return made;
   };
-  const vrx::BatchOutcome outcome = vrx::ImportBatch(
-      [&arguments] { return arguments.files; }, arguments.position,
-      vrx::SlotImage(buffer.Span()), steps);
+  const vrx::BatchOutcome outcome =
+      vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position,
+                       vrx::SlotImage(buffer.Span()), steps);
   PrintFailure(outcome.staging, arguments.container);
   report.unread = outcome.unread;
   report.notImported = outcome.notImported;

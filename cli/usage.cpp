@@ -110,8 +110,7 @@ constexpr const char* kWays =
     "  --copy      write a complete copy and rename it over CONTAINER (the default elsewhere)\n";
 
 bool ChangesTheContainer(Command command) {
-  return command == Command::kImport || command == Command::kCreate ||
-         command == Command::kDelete;
+  return command == Command::kImport || command == Command::kCreate || command == Command::kDelete;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files,
                          std::span<const std::uint8_t, kSlotSize> slot, const BatchSteps& steps,
                          const std::filesystem::path& stagingFolder) {
   BatchOutcome outcome;
-  std::optional<StagedImages> staged = StagedImages::Create(outcome.staging, stagingFolder);
+  std::optional<StagedImages> staged =
+      StagedImages::Create(outcome.staging, stagingFolder, steps.reread);
   std::vector<std::string> read;  // the files set aside, in order
   std::vector<std::string> left;  // the files the batch stopped before
   int position = first;
@@ -23,9 +24,14 @@ BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files,
       left = rest();
       break;
     }
+    // The file's stamp before and after the read: the pass may read it again only if they agree.
+    const std::filesystem::path path = steps.pathOf ? steps.pathOf(current[i]) : "";
+    const std::optional<files::FileStamp> before = StagedImages::StampOf(path);
     if (!steps.load(current[i])) {
       outcome.unread.push_back(current[i]);
-    } else if ((outcome.staging = staged->Add(slot, position))) {
+    } else if ((outcome.staging =
+                    staged->Add(slot, position, path,
+                                before == StagedImages::StampOf(path) ? before : std::nullopt))) {
       left = rest();
       break;
     } else {

@@ -22,7 +22,12 @@ struct BatchSteps {
   // After each file, read or skipped, with the position it belongs to.
   std::function<void(int position)> afterFile;
   // Writes the images read, all in one pass; false when that failed or was refused.
-  std::function<bool(const StagedImages& images)> write;
+  std::function<bool(StagedImages& images)> write;
+  // Where the file lies, so that the pass may read it again rather than have its bytes set
+  // aside, and how it reads it again (as `load` does, into the slot image of the buffer given).
+  // Unset: every image's bytes are set aside.
+  std::function<std::filesystem::path(const std::string& file)> pathOf;
+  std::function<bool(const std::filesystem::path& path, BufferSpan buffer)> reread;
 };
 
 struct BatchOutcome {
@@ -35,9 +40,10 @@ struct BatchOutcome {
   Failure staging;
 };
 
-// Reads `files` in order, file i for position first + i, each into `slot` and from there set
-// aside (StagedImages in `stagingFolder`, the temporary folder unless told); then writes them
-// all in one pass, unless none could be read. A file that cannot be read keeps its position, so
+// Reads `files` in order, file i for position first + i, each into `slot`, and keeps it for the
+// pass (StagedImages, with a scratch file in `stagingFolder`, the temporary folder unless told:
+// a regular file that did not change while it was read by name, to be read again, anything else
+// by its bytes); then writes them all in one pass, unless none could be read. A file that cannot be read keeps its position, so
 // the next one still goes one further. Files whose positions would lie past the last one are
 // not imported. `files` is read afresh before every file. The batch lands whole or not at all:
 // when its write fails or is refused, or the images cannot be set aside, every file that was

@@ -101,8 +101,8 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
                                   Cp1250(" zůstal a při dalším otevření se to zkusí znovu; do "
                                          "té doby nelze kontejner měnit. "))};
     case FailureKind::kChangeUndone:
-      return {saveVrx, Concat("the last change to ", path,
-                              " was interrupted and has been undone. ")};
+      return {saveVrx,
+              Concat("the last change to ", path, " was interrupted and has been undone. ")};
     case FailureKind::kForeignJournal:
       return {saveVrx, Concat("Soubor ", journal,
                               Cp1250(" je záznam změny jiného souboru než ") + std::string(path) +
@@ -113,10 +113,12 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
                               Cp1250(" mezitím změnil jiný program, takže už neodpovídá "
                                      "seznamu, podle něhož byla změna zadána") +
                                   notDone)};
+    case FailureKind::kImageChanged:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" se mezitím změnil, a proto nebylo nic importováno. "))};
     case FailureKind::kStageImages:
-      return {saveVrx,
-              Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "), copy,
-                     Cp1250(", a proto nebylo nic importováno. "))};
+      return {saveVrx, Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "),
+                              copy, Cp1250(", a proto nebylo nic importováno. "))};
   }
   return {};
 }

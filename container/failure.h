@@ -39,6 +39,7 @@ enum class FailureKind {
   kForeignJournal,    // the journal beside the container belongs to another file: left alone
   kListedChanged,     // the container is no longer the one listed, on which the change was decided
   kStageImages,       // the images of a batch could not be set aside in the temporary folder
+  kImageChanged,      // an image file of a batch changed between its reading and the pass
 };
 
 struct Failure {
@@ -47,7 +48,8 @@ struct Failure {
   // The other file concerned: for the copy kinds the copy, beside the container (its links
   // resolved), under the container's name with ".new" appended, or a shorter one where that is
   // too long; for the journal kinds the journal; for kNoSpace and kWriteInPlace of a change in
-  // place the container itself; for kStageImages the temporary folder.
+  // place the container itself; for kStageImages the temporary folder; for kImageChanged the
+  // image file.
   std::filesystem::path copy{};
 
   explicit operator bool() const { return kind != FailureKind::kNone; }

@@ -42,13 +42,16 @@ Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& dif
     for (std::uint64_t from = 0; from < placed.piece.length;) {
       const std::uint64_t n = std::min(kChunk, placed.piece.length - from);
       std::uint64_t at = placed.at + from;
-      const PartStatus status =
-          ForEachPart(placed.piece, from, n, sources, buffer, [&](std::span<const std::uint8_t> part) {
+      Failure readFailure;
+      const PartStatus status = ForEachPart(
+          placed.piece, from, n, sources, buffer,
+          [&](std::span<const std::uint8_t> part) {
             if (!out.WriteAt(at, part)) return false;
             at += part.size();
             return true;
-          });
-      if (status == PartStatus::kReadFailed) return sources.staged->ReadFailure();
+          },
+          readFailure);
+      if (status == PartStatus::kReadFailed) return readFailure;
       if (status == PartStatus::kWriteFailed || !out.WriteBack()) {
         return ContainerWriteFailure(out, container);
       }
@@ -81,9 +84,8 @@ Failure WriteInPlace(ChangeLock& lock, files::FileInPlace& out, const Plan& plan
   std::vector<ByteRange> written;
   for (const PlacedPiece& placed : differing) written.push_back({placed.at, placed.piece.length});
   // Only what grows needs room, and the journal beside it.
-  const std::uint64_t needed =
-      (newLength > oldLength ? newLength - oldLength : 0) +
-      JournalLength(oldLength, newLength, written);
+  const std::uint64_t needed = (newLength > oldLength ? newLength - oldLength : 0) +
+                               JournalLength(oldLength, newLength, written);
   const std::optional<std::uint64_t> free = files::FreeSpace(FolderOf(real));
   if (free && needed > *free) return Failure{FailureKind::kNoSpace, -1, real};
   // A program that writes without the lock must not find its bytes in the journal, nor lose
@@ -92,8 +94,7 @@ Failure WriteInPlace(ChangeLock& lock, files::FileInPlace& out, const Plan& plan
 
   const fs::path journal = JournalPathFor(real);
   if (Failure failure = WriteJournal(journal, container, newLength, written)) return failure;
-  Failure failure =
-      WriteChange(out, differing, oldLength, newLength, sources, real, progress);
+  Failure failure = WriteChange(out, differing, oldLength, newLength, sources, real, progress);
   if (!failure && !files::RemoveFile(journal)) {
     failure = Failure{FailureKind::kWriteJournal, -1, journal};
   }

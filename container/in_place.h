@@ -19,7 +19,8 @@ namespace vrx {
 // do not fit the free space; kContainerChanged when another program changed the container since
 // it was locked; the journal's own failures (kOpenJournal, kWriteJournal, kNoSpace naming it).
 // A failure or a cancel after the journal puts the old bytes and length back from it:
-// kWriteInPlace or kNoSpace (naming the container), kStageImages, kCancelled, kWriteJournal when
+// kWriteInPlace or kNoSpace (naming the container), the staged images' failures (kStageImages,
+// kImageChanged), kCancelled, kWriteJournal when
 // the journal could not be removed; kUndoFailed when even that fails (the journal stays, and
 // the next open undoes the change). kFolderNotSynced: the change is made, but a power cut may
 // bring the journal back, and with it the old container.

@@ -62,7 +62,8 @@ template <typename File>
 std::optional<std::uint32_t> CrcOf(File& file, ByteRange range, Bytes& block) {
   std::uint32_t crc = Crc(0, {});
   for (std::uint64_t done = 0; done < range.length;) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
     const std::span<std::uint8_t> part(block.data(), n);
     const auto got = file.ReadAt(range.offset + done, part);
     if (!got || *got != n) return std::nullopt;
@@ -136,9 +137,8 @@ Reading ReadJournal(const fs::path& path, Contents& contents) {
   if (!gotTable || *gotTable != table.size()) return Reading::kUnreadable;
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < anchors; ++i, at += kAnchorEntry) {
-    contents.anchors.push_back(
-        {{GetNumber(table, at, 8), GetNumber(table, at + 8, 8)},
-         static_cast<std::uint32_t>(GetNumber(table, at + 16, 4))});
+    contents.anchors.push_back({{GetNumber(table, at, 8), GetNumber(table, at + 8, 8)},
+                                static_cast<std::uint32_t>(GetNumber(table, at + 16, 4))});
   }
   std::uint64_t end = 0;  // of the range before
   std::uint64_t saved = 0;

@@ -9,7 +9,8 @@ namespace vrx {
 
 PartStatus ForEachPart(const Piece& piece, std::uint64_t from, std::uint64_t length,
                        const PieceSources& sources, std::vector<std::uint8_t>& buffer,
-                       const std::function<bool(std::span<const std::uint8_t>)>& write) {
+                       const std::function<bool(std::span<const std::uint8_t>)>& write,
+                       Failure& readFailure) {
   using Source = Piece::Source;
   buffer.resize(kSlotSize);
   while (length > 0) {
@@ -27,10 +28,9 @@ PartStatus ForEachPart(const Piece& piece, std::uint64_t from, std::uint64_t len
         part = std::span(buffer.data(), n);
         break;
       case Source::kStaged:
-        if (sources.staged == nullptr ||
-            !sources.staged->Read(piece.offset + from, std::span(buffer.data(), n))) {
-          return PartStatus::kReadFailed;
-        }
+        if (sources.staged == nullptr) return PartStatus::kReadFailed;
+        readFailure = sources.staged->Read(piece.offset + from, std::span(buffer.data(), n));
+        if (readFailure) return PartStatus::kReadFailed;
         part = std::span(buffer.data(), n);
         break;
       case Source::kContainer:

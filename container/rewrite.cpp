@@ -51,8 +51,8 @@ Failure WriteFailure(const files::OutputFile& copy) {
 
 // Writes the copy's bytes of the piece from `from` on, `length` of them.
 Failure WritePart(const Piece& piece, std::uint64_t from, std::uint64_t length,
-                  files::InputFile& container, files::OutputFile& copy,
-                  const PieceSources& sources, std::vector<std::uint8_t>& buffer) {
+                  files::InputFile& container, files::OutputFile& copy, const PieceSources& sources,
+                  std::vector<std::uint8_t>& buffer) {
   if (piece.source == Source::kContainer) {
     switch (copy.CopyFrom(container, piece.offset + from, length)) {
       case files::CopyStatus::kOk:
@@ -67,12 +67,14 @@ Failure WritePart(const Piece& piece, std::uint64_t from, std::uint64_t length,
     }
     return {};
   }
-  switch (ForEachPart(piece, from, length, sources, buffer,
-                      [&copy](std::span<const std::uint8_t> part) { return copy.Write(part); })) {
+  Failure readFailure;
+  switch (ForEachPart(
+      piece, from, length, sources, buffer,
+      [&copy](std::span<const std::uint8_t> part) { return copy.Write(part); }, readFailure)) {
     case PartStatus::kOk:
       return {};
     case PartStatus::kReadFailed:
-      return sources.staged->ReadFailure();
+      return readFailure;
     case PartStatus::kWriteFailed:
       return WriteFailure(copy);
   }
@@ -165,10 +167,10 @@ std::optional<files::FileInPlace> InPlaceWriter(ChangeLock& lock, const Plan& pl
       wanted = true;
       break;
     case WriteWay::kByFileSystem: {
-      const auto familyOf = options.fileSystemOf
-                                ? options.fileSystemOf
-                                : std::function<files::FileSystemFamily(const fs::path&)>(
-                                      files::FileSystemOf);
+      const auto familyOf =
+          options.fileSystemOf
+              ? options.fileSystemOf
+              : std::function<files::FileSystemFamily(const fs::path&)>(files::FileSystemOf);
       wanted = familyOf(lock.Path()) == files::FileSystemFamily::kFat;
       break;
     }
@@ -234,7 +236,7 @@ Failure MoveDisk(const fs::path& path, int source, int target, const ProgressFn&
   return Change(path, planner, {}, progress, byCopy);
 }
 
-Failure ImportImages(const fs::path& path, const StagedImages& images, RewriteMode mode,
+Failure ImportImages(const fs::path& path, StagedImages& images, RewriteMode mode,
                      const ProgressFn& progress, const ChangeOptions& options) {
   const Planner planner = [&](std::uint64_t length, Plan& plan) {
     plan = PlanBatch(mode, images.Images(), length);

@@ -93,8 +93,10 @@ Failure MoveDisk(const std::filesystem::path& path, int source, int target,
 // Writes the staged images of a batch in one pass: the result is that of writing each in turn,
 // with `mode` (rmInsert or rmReplace), at its position of the container as the images before
 // it left it. Refused whole when the result would hold more than kMaxDisks virtual disks
-// (kContainerFull). Same guarantees as RewriteContainer: the batch lands whole or not at all.
-Failure ImportImages(const std::filesystem::path& path, const StagedImages& images,
+// (kContainerFull); refused, and nothing written, when an image file read again is no longer
+// the one read first (kImageChanged). Same guarantees as RewriteContainer: the batch lands whole
+// or not at all.
+Failure ImportImages(const std::filesystem::path& path, StagedImages& images,
                      RewriteMode mode, const ProgressFn& progress = {},
                      const ChangeOptions& options = {});
 

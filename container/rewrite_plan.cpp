@@ -135,7 +135,8 @@ Plan PlanBatch(RewriteMode mode, const std::vector<BatchImage>& images, std::uin
   Add(plan, Range(0, length));
   std::uint64_t current = length;
   for (const BatchImage& image : images) {
-    const std::uint64_t target = SlotOffset(static_cast<std::uint64_t>(std::max(image.position, 0)));
+    const std::uint64_t target =
+        SlotOffset(static_cast<std::uint64_t>(std::max(image.position, 0)));
     plan = Then(plan, PlanRewrite(mode, target, current, 0),
                 {Source::kStaged, image.staged, kSlotSize});
     current = CopyLength(plan);

@@ -2,9 +2,9 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -673,8 +673,7 @@ std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
   if (fd < 0) return std::nullopt;
   struct stat opened {};
   struct stat reading {};
-  if (::fstat(fd, &opened) != 0 || ::fstat(file.fd_, &reading) != 0 ||
-      !SameFile(opened, reading)) {
+  if (::fstat(fd, &opened) != 0 || ::fstat(file.fd_, &reading) != 0 || !SameFile(opened, reading)) {
     ::close(fd);
     return std::nullopt;
   }

@@ -45,14 +45,17 @@ struct KillCase {
   bool saves;  // its journal holds old bytes (an append's holds none)
 };
 const KillCase kKillCases[] = {
-    {"Replace", {"import", "@", "5", "x.d80", "--rewrite", "--yes", "--in-place"},
-     "ABCDAXCDABCDABCD", true},
+    {"Replace",
+     {"import", "@", "5", "x.d80", "--rewrite", "--yes", "--in-place"},
+     "ABCDAXCDABCDABCD",
+     true},
     {"Append", {"import", "@", "40", "x.d80", "--in-place"}, "ABCDABCDABCDABCDX", false},
     {"DeleteTheLast", {"delete", "@", "15", "--yes", "--in-place"}, "ABCDABCDABCDABC", true},
     {"Batch",
      {"import", "@", "12", "x.d80", "y.d80", "z.d80", "x.d80", "y.d80", "z.d80", "--rewrite",
       "--yes", "--in-place"},
-     "ABCDABCDABCDXYZXYZ", true},
+     "ABCDABCDABCDXYZXYZ",
+     true},
 };
 
 // The commands that may come next: each opens the container, and so finds a journal.
@@ -64,7 +67,7 @@ class Killed : public VrxTest, public ::testing::WithParamInterface<KillCase> {
   std::vector<std::string> Words(const std::vector<std::string>& words) const {
     std::vector<std::string> out;
     for (const std::string& word : words) {
-      out.push_back(word == "@"               ? container_.string()
+      out.push_back(word == "@"              ? container_.string()
                     : word.ends_with(".d80") ? InFolder(word)
                                              : word);
     }
@@ -149,7 +152,8 @@ TEST_P(Killed, AtChosenMomentsLeavesTheOldOrTheNewContainer) {
       {"JournalDurable", dir_.Path(), AccessPause::Event::kOpen, 1, -1},
       {"JournalGone", dir_.Path(), AccessPause::Event::kOpen, 2, 1},
   };
-  if (row.saves) moments.push_back({"JournalHalfWritten", container_, AccessPause::Event::kRead, 0, -1});
+  if (row.saves)
+    moments.push_back({"JournalHalfWritten", container_, AccessPause::Event::kRead, 0, -1});
   for (const Moment& moment : moments) {
     SCOPED_TRACE(moment.name);
     WriteBytes(container_, old_);
@@ -184,8 +188,8 @@ class JournalFound : public VrxTest {
   void CutOffReplace() {
     const Bytes old = Disks("ABCD");
     WriteBytes(container_,
-               Cat({Disk('A'), Slice(Disk('X'), 0, 300'000), Slice(old, vrx::kSlotSize + 300'000,
-                                                                   3 * vrx::kSlotSize - 300'000)}));
+               Cat({Disk('A'), Slice(Disk('X'), 0, 300'000),
+                    Slice(old, vrx::kSlotSize + 300'000, 3 * vrx::kSlotSize - 300'000)}));
     testing_support::HandJournal journal;
     journal.oldLength = journal.newLength = old.size();
     journal.anchors = {testing_support::HandJournal::Of(old, 0, 4'096)};
@@ -209,9 +213,9 @@ TEST_F(JournalFound, AnyCommandUndoesTheChangeCutOffAndSaysSoOnce) {
     SCOPED_TRACE(command[0]);
     CutOffReplace();
     const Outcome outcome = Run(command);
-    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n') + 1),
-              "vrx: Chyba ukládání VRX: the last change to " + container_.string() + kUndone +
-                  "\n");
+    EXPECT_EQ(
+        outcome.err.substr(0, outcome.err.find('\n') + 1),
+        "vrx: Chyba ukládání VRX: the last change to " + container_.string() + kUndone + "\n");
     EXPECT_EQ(outcome.err.find(kUndone), outcome.err.rfind(kUndone));
     EXPECT_FALSE(fs::exists(journal_));
     EXPECT_TRUE(SameBytes(Container(), Disks(command[0] == "import" ? "AYCD" : "ABCD")));
@@ -324,7 +328,8 @@ TEST_F(VrxTest, ChangeDecidedOnAnOlderListingIsRefused) {
   };
   for (const Other& other :
        {Other{"by the copy", {"delete", "@", "0", "--yes", "--copy"}, "BCD"},
-        Other{"in place", {"import", "@", "3", "x.d80", "--rewrite", "--yes", "--in-place"},
+        Other{"in place",
+              {"import", "@", "3", "x.d80", "--rewrite", "--yes", "--in-place"},
               "ABCX"}}) {
     SCOPED_TRACE(other.name);
     WriteBytes(container_, Disks("ABCD"));

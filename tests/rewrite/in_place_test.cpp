@@ -84,9 +84,7 @@ const WayCase kWayCases[] = {
     {"CreateAtZero", 3, 0, Rewriting(vrx::rmInsertBlank, 0, 1), false},
     {"DeleteInside", 3, 0, Rewriting(vrx::rmDelete, 1), false},
     {"DeleteBeforeAPartialLast", 3, kPartial, Rewriting(vrx::rmDelete, 2), false},
-    {"Move",
-     4,
-     0,
+    {"Move", 4, 0,
      [](const fs::path& c, vrx::BufferSpan, const vrx::ChangeOptions& o) {
        return vrx::MoveDisk(c, 3, 2, {}, o);
      },
@@ -156,15 +154,15 @@ TEST_F(Workspace, ContainerThatCannotBeWrittenGoesByTheCopy) {
   const Bytes slot = SlotImage();
 
   const std::optional<int> kind = testing_support::RunUnprivileged([&] {
-    return static_cast<int>(
-        vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {},
-                              Way(WriteWay::kInPlace))
-            .kind);
+    return static_cast<int>(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {},
+                                                  Way(WriteWay::kInPlace))
+                                .kind);
   });
 
   ASSERT_TRUE(kind.has_value()) << "cannot run as an unprivileged user";
   EXPECT_EQ(*kind, static_cast<int>(FailureKind::kNone));
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), Cat({Disk(container, 0), slot, Disk(container, 2)})));
+  EXPECT_TRUE(
+      SameBytes(ReadBytes(container_), Cat({Disk(container, 0), slot, Disk(container, 2)})));
 }
 
 // ----- A batch in one pass is the file-by-file sequence -----
@@ -233,8 +231,7 @@ TEST_P(Batch, OnePassMakesTheBytesOfTheSequence) {
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Batch,
                          ::testing::Combine(::testing::ValuesIn(kBatchCases),
-                                            ::testing::Values(WriteWay::kCopy,
-                                                              WriteWay::kInPlace)),
+                                            ::testing::Values(WriteWay::kCopy, WriteWay::kInPlace)),
                          [](const auto& row) {
                            return std::string(std::get<0>(row.param).name) +
                                   WayName(std::get<1>(row.param));
@@ -248,9 +245,9 @@ TEST_F(Workspace, BatchBeyondTheLargestContainerIsRefusedWhole) {
   ASSERT_TRUE(staged.has_value());
   const Bytes slot = Pattern(kSlot, 3);
   for (int position : {4953, 4954}) {
-    ASSERT_EQ(staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot),
-                          position),
-              Failure{});
+    ASSERT_EQ(
+        staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot), position),
+        Failure{});
   }
   for (const WriteWay way : {WriteWay::kCopy, WriteWay::kInPlace}) {
     EXPECT_EQ(vrx::ImportImages(container_, *staged, vrx::rmInsert, {}, Way(way)),
@@ -275,15 +272,21 @@ TEST_F(Workspace, JournalHoldsWhatTheChangeDestroys) {
   };
   const Case cases[] = {
       {"replace", 4, 0, vrx::rmReplace, 1,
-       [](const Bytes& c) { return std::vector<testing_support::HandJournal::Saved>{{kSlot, Disk(c, 1)}}; },
+       [](const Bytes& c) {
+         return std::vector<testing_support::HandJournal::Saved>{{kSlot, Disk(c, 1)}};
+       },
        4 * kSlot},
       {"replace of the partial last", 2, kPartial, vrx::rmReplace, 2,
-       [](const Bytes& c) { return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}}; },
+       [](const Bytes& c) {
+         return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}};
+       },
        3 * kSlot},
       {"append after a partial", 2, kPartial, vrx::rmInsert, 5,
        [](const Bytes&) { return std::vector<testing_support::HandJournal::Saved>{}; }, 4 * kSlot},
       {"delete of the last", 3, 0, vrx::rmDelete, 2,
-       [](const Bytes& c) { return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}}; },
+       [](const Bytes& c) {
+         return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}};
+       },
        2 * kSlot},
   };
   const fs::path journal = dir_ / "disks.vrx.journal";
@@ -336,9 +339,9 @@ TEST_F(Workspace, CancelInPlaceLeavesTheContainerAsItWas) {
     SCOPED_TRACE(calls);
     int made = 0;
     const vrx::ProgressFn cancel = [&](std::uint64_t, std::uint64_t) { return ++made < calls; };
-    EXPECT_EQ(vrx::ImportImages(container_, *staged, vrx::rmReplace, cancel,
-                                Way(WriteWay::kInPlace)),
-              Failure{FailureKind::kCancelled});
+    EXPECT_EQ(
+        vrx::ImportImages(container_, *staged, vrx::rmReplace, cancel, Way(WriteWay::kInPlace)),
+        Failure{FailureKind::kCancelled});
     EXPECT_EQ(made, calls);
     EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
     EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
@@ -389,14 +392,14 @@ TEST_F(SmallCard, OnlyWhatGrowsNeedsRoom) {
   const Bytes container = MakeContainer(5, 0);  // 4.3 MB of 8: no room for a copy
   WriteBytes(container_, container);
   const Bytes slot = SlotImage();
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 2, 0, {},
-                                  Way(WriteWay::kCopy))
-                .kind,
-            FailureKind::kNoSpace);
+  EXPECT_EQ(
+      vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 2, 0, {}, Way(WriteWay::kCopy))
+          .kind,
+      FailureKind::kNoSpace);
 
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 5, 0, {},
-                                  Way(WriteWay::kInPlace)),
-            Failure{});
+  EXPECT_EQ(
+      vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 5, 0, {}, Way(WriteWay::kInPlace)),
+      Failure{});
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Cat({container, slot})));
 
   EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsertBlank, 6, 4, {},

@@ -60,10 +60,14 @@ const CutCase kCutCases[] = {
     {"ReplaceCutOff", HalfReplaced, [] { return JournalBytes(ReplaceJournal()); },
      RecoveryKind::kUndone, true, false},
     {"ReplaceWrittenWholeBeforeTheJournalWent",
-     [] { return Cat({Slice(kOld, 0, 2 * kSlot), Slice(kNew, 0, kSlot), Disk(kOld, 3)}); },
+     [] {
+       return Cat({Slice(kOld, 0, 2 * kSlot), Slice(kNew, 0, kSlot), Disk(kOld, 3)});
+     },
      [] { return JournalBytes(ReplaceJournal()); }, RecoveryKind::kUndone, true, false},
     {"AppendCutOff",
-     [] { return Cat({kOld, Slice(kNew, 0, kSlot + 300'000)}); },
+     [] {
+       return Cat({kOld, Slice(kNew, 0, kSlot + 300'000)});
+     },
      [] {
        HandJournal journal;
        journal.oldLength = kOld.size();
@@ -81,8 +85,7 @@ const CutCase kCutCases[] = {
        return JournalBytes(journal);
      },
      RecoveryKind::kUndone, true, false},
-    {"EveryByteOfTheContainerSaved",
-     [] { return Pattern(kOld.size(), 6); },
+    {"EveryByteOfTheContainerSaved", [] { return Pattern(kOld.size(), 6); },
      [] {
        HandJournal journal;
        journal.oldLength = journal.newLength = kOld.size();
@@ -96,22 +99,26 @@ const CutCase kCutCases[] = {
     {"WrongChecksumInTheHeader", HalfReplaced,
      [] { return Damaged(JournalBytes(ReplaceJournal()), 9); }, RecoveryKind::kDiscarded, false,
      false},
-    {"Truncated", HalfReplaced,
-     [] { return Slice(JournalBytes(ReplaceJournal()), 0, 500'000); }, RecoveryKind::kDiscarded,
-     false, false},
+    {"Truncated", HalfReplaced, [] { return Slice(JournalBytes(ReplaceJournal()), 0, 500'000); },
+     RecoveryKind::kDiscarded, false, false},
     {"TruncatedInTheHeader", HalfReplaced,
      [] { return Slice(JournalBytes(ReplaceJournal()), 0, 20); }, RecoveryKind::kDiscarded, false,
      false},
     {"Empty", HalfReplaced, [] { return Bytes{}; }, RecoveryKind::kDiscarded, false, false},
     {"LongerThanItSays", HalfReplaced,
-     [] { return Cat({JournalBytes(ReplaceJournal()), Bytes(7, 0)}); }, RecoveryKind::kDiscarded,
-     false, false},
+     [] {
+       return Cat({JournalBytes(ReplaceJournal()), Bytes(7, 0)});
+     },
+     RecoveryKind::kDiscarded, false, false},
     {"NoJournalAtAll", HalfReplaced, [] { return Pattern(5'000, 3); }, RecoveryKind::kDiscarded,
      false, false},
     // Whole and right, but of another file: left alone.
     {"AnotherFilesBytes", [] { return MakeContainer(4, 0, 9); },
      [] { return JournalBytes(ReplaceJournal()); }, RecoveryKind::kForeign, false, true},
-    {"AnotherFilesLength", [] { return Cat({kOld, Disk(kOld, 0)}); },
+    {"AnotherFilesLength",
+     [] {
+       return Cat({kOld, Disk(kOld, 0)});
+     },
      [] { return JournalBytes(ReplaceJournal()); }, RecoveryKind::kForeign, false, true},
 };
 
@@ -164,7 +171,8 @@ TEST_F(JournalBeside, ChangeUndoesTheCutOffChangeFirst) {
     EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {}, options),
               vrx::Failure{});
     EXPECT_EQ(told, std::vector<RecoveryKind>{RecoveryKind::kUndone});
-    EXPECT_TRUE(SameBytes(ReadBytes(container_), Cat({Disk(kOld, 0), slot, From(kOld, 2 * kSlot)})));
+    EXPECT_TRUE(
+        SameBytes(ReadBytes(container_), Cat({Disk(kOld, 0), slot, From(kOld, 2 * kSlot)})));
     EXPECT_FALSE(fs::exists(journal_));
   }
 }

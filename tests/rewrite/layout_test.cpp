@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewriteLayout,
                          [](const auto& row) {
                            return std::string(std::get<0>(row.param).name) +
                                   (std::get<1>(row.param) == vrx::WriteWay::kCopy ? "ByTheCopy"
-                                                                                   : "InPlace");
+                                                                                  : "InPlace");
                          });
 
 // The copy takes the container's place with the container's permission bits.

@@ -16,7 +16,8 @@ void Put(Bytes& out, std::uint64_t value, int bytes) {
 
 std::uint64_t Get(const Bytes& in, std::size_t at, int bytes) {
   std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= std::uint64_t{in[at + static_cast<std::size_t>(i)]} << (8 * i);
+  for (int i = 0; i < bytes; ++i)
+    value |= std::uint64_t{in[at + static_cast<std::size_t>(i)]} << (8 * i);
   return value;
 }
 
@@ -65,8 +66,8 @@ std::optional<HandJournal> ParseJournal(const Bytes& bytes) {
   const std::uint64_t ranges = Get(bytes, 28, 4);
   std::size_t at = 32;
   for (std::uint64_t i = 0; i < anchors; ++i, at += 20) {
-    journal.anchors.push_back(
-        {Get(bytes, at, 8), Get(bytes, at + 8, 8), static_cast<std::uint32_t>(Get(bytes, at + 16, 4))});
+    journal.anchors.push_back({Get(bytes, at, 8), Get(bytes, at + 8, 8),
+                               static_cast<std::uint32_t>(Get(bytes, at + 16, 4))});
   }
   std::vector<std::uint64_t> lengths;
   for (std::uint64_t i = 0; i < ranges; ++i, at += 16) {

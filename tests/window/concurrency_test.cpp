@@ -157,17 +157,16 @@ TEST_F(WindowAndVrx, ChangeDecidedOnAnOlderListIsRefusedAndTheListRenewed) {
     const char* name;
     std::function<void()> run;
   };
-  for (const Command& command :
-       {Command{"delete",
-                [&] {
-                  modal.AnswerInput("1");
-                  form->Deletedisk2->Click();
-                }},
-        Command{"move", [&] {
-                  Select(2);
-                  modal.AnswerInput("5");
-                  form->Moveup1->Click();
-                }}}) {
+  for (const Command& command : {Command{"delete",
+                                         [&] {
+                                           modal.AnswerInput("1");
+                                           form->Deletedisk2->Click();
+                                         }},
+                                 Command{"move", [&] {
+                                           Select(2);
+                                           modal.AnswerInput("5");
+                                           form->Moveup1->Click();
+                                         }}}) {
     SCOPED_TRACE(command.name);
     path_ = OpenContainer(Container(start_));
     modal.Clear();
