@@ -19,10 +19,11 @@ enum RewriteMode { rmInsertBlank = 0, rmReplace = 1, rmDelete = 2, rmInsert = 3 
 class StagedImages;
 struct Recovery;
 
-// Called between blocks with the bytes of the copy that have reached the device so far and the
-// copy's final length; the call with `done` equal to `total` comes once the copy is durable,
-// just before it replaces the container. Returning false cancels the rewrite (the container
-// stays as it was, the copy is removed).
+// Called between blocks with the bytes of the change that have reached the device so far and
+// all it writes (the copy's length; in place, the bytes written into the container); the call
+// with `done` equal to `total` comes once they are durable, just before the copy replaces the
+// container (in place: before the journal goes). Returning false cancels the change (the
+// container stays as it was: the copy is removed, or the journal undone).
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // How a change is written.
