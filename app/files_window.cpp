@@ -56,15 +56,17 @@ QString TimeText(const fat12::DosTime& t) {
                            t.minute, t.second);
 }
 
-// "Hry řeší/PRINCE.EXE: not written, the file is damaged: ..." for each item, as many as a box
-// can hold.
-QString ItemLines(const std::vector<const fat12::ExtractItem*>& items, const fs::path& folder) {
+// "Hry řeší/PRINCE.EXE: not written, the file is damaged: ..." for each item (only the name
+// without `why`), as many as a box can hold.
+QString ItemLines(const std::vector<const fat12::ExtractItem*>& items, const fs::path& folder,
+                  bool why = true) {
   QStringList lines;
   for (std::size_t i = 0; i < items.size() && i < kNamedItems; ++i) {
     const fat12::ExtractItem& item = *items[i];
-    QString line = ShownPath(item.target.lexically_relative(folder)) + QStringLiteral(": ") +
-                   FromUtf8(std::string(fat12::ExtractStatusText(item.status)));
-    if (item.status == fat12::ExtractStatus::kDamaged) {
+    QString line = ShownPath(item.target.lexically_relative(folder));
+    if (why)
+      line += QStringLiteral(": ") + FromUtf8(std::string(fat12::ExtractStatusText(item.status)));
+    if (why && item.status == fat12::ExtractStatus::kDamaged) {
       line += QStringLiteral(": ") + FromUtf8(std::string(fat12::ProblemText(item.damage)));
     }
     lines << line;
@@ -82,6 +84,12 @@ std::vector<const fat12::ExtractItem*> ItemsWith(
     if (which(item.status)) items.push_back(&item);
   }
   return items;
+}
+
+QString Files(qsizetype files, qsizetype folders) {
+  return (files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files)) +
+         (folders == 1 ? QStringLiteral(", 1 folder")
+                       : QStringLiteral(", %1 folders").arg(folders));
 }
 
 int Ask(const QString& text, const QString& caption, int flags) {
@@ -224,9 +232,7 @@ void FilesWindow::Fill() {
     damage_->setText(text + QLatin1Char('.'));
     damage_->show();
   }
-  status_->setText(QStringLiteral("%1 files, %2 folders")
-                       .arg(static_cast<qsizetype>(nodes.size()) - folders)
-                       .arg(folders));
+  status_->setText(Files(static_cast<qsizetype>(nodes.size()) - folders, folders));
 }
 
 std::vector<int> FilesWindow::SelectedNodes() const {
@@ -244,6 +250,17 @@ QString FilesWindow::StatusText() const {
 
 QString FilesWindow::DamageText() const {
   return damage_->text();
+}
+
+QString FilesWindow::Counted(const fat12::ExtractReport& report, bool written) const {
+  qsizetype files = 0;
+  qsizetype folders = 0;
+  for (const fat12::ExtractItem& item : report.items) {
+    if ((item.status == fat12::ExtractStatus::kWritten) != written) continue;
+    const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
+    (folder ? folders : files) += 1;
+  }
+  return Files(files, folders);
 }
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,
@@ -277,7 +294,7 @@ void FilesWindow::ExtractSelection() {
     const QString question = QStringLiteral(
                                  "These are in %1 already:\n%2\n\nReplace them? No and "
                                  "Cancel write nothing.")
-                                 .arg(*chosen, ItemLines(inTheWay, folder));
+                                 .arg(*chosen, ItemLines(inTheWay, folder, false));
     if (Ask(question, kExtractCaption, vcl::MB_ICONWARNING | vcl::MB_YESNOCANCEL) != vcl::IDYES) {
       status_->setText(QStringLiteral("Nothing was extracted."));
       return;
@@ -287,11 +304,10 @@ void FilesWindow::ExtractSelection() {
 
   const auto failed =
       ItemsWith(report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
-  const auto written = report.items.size() - failed.size();
-  status_->setText(QStringLiteral("%1 of %2 extracted to %3")
-                       .arg(written)
-                       .arg(report.items.size())
-                       .arg(*chosen));
+  const std::size_t written = report.items.size() - failed.size();
+  status_->setText(
+      QStringLiteral("Extracted to %1: %2").arg(*chosen, Counted(report, true)) +
+      (failed.empty() ? QString() : QStringLiteral("; %1 not").arg(Counted(report, false))));
   if (!failed.empty()) {
     QString text = QStringLiteral("Not everything could be extracted to %1:\n%2")
                        .arg(*chosen, ItemLines(failed, folder));

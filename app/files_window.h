@@ -52,6 +52,8 @@ class FilesWindow : public QWidget {
  private:
   void Fill();
   QTreeWidgetItem* MakeItem(int node) const;
+  // "2 files, 1 folder": of the report's items that were written, or that were not.
+  QString Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
   // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way.
   diskimage::fat12::ExtractReport Extract(const std::vector<int>& nodes,
                                           const std::filesystem::path& folder, bool replace) const;

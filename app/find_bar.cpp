@@ -168,7 +168,8 @@ FindBar::FindBar(TForm1& form)
   progress_->hide();
   info_ = new QLabel(this);
   info_->setTextFormat(Qt::PlainText);
-  info_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  info_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the room left
+  info_->setMinimumWidth(120);
   auto* close = new QToolButton(this);
   close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   close->setToolTip(QStringLiteral("Close (Escape)"));
@@ -329,8 +330,10 @@ void FindBar::ShowInfo() {
         text += QString::fromStdString(hit.path) + QLatin1Char('/');
         break;
     }
-    if (shownFromTheTop_) text += QStringLiteral(" (from the top)");
-    if (finished_) text += QStringLiteral(", %1 of %2").arg(*shown_ + 1).arg(hits_.size());
+    QStringList notes;
+    if (finished_) notes << QStringLiteral("%1 of %2 disks").arg(*shown_ + 1).arg(hits_.size());
+    if (shownFromTheTop_) notes << QStringLiteral("from the top");
+    if (!notes.isEmpty()) text += QStringLiteral("  (") + notes.join(QStringLiteral("; ")) + ')';
   } else if (finished_) {
     text = hits_.empty() ? QStringLiteral("No disk matches")
                          : QStringLiteral("%1 disk(s) match").arg(hits_.size());
