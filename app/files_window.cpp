@@ -86,10 +86,16 @@ std::vector<const fat12::ExtractItem*> ItemsWith(
   return items;
 }
 
+// "3 files, 1 folder", "1 file", "nothing".
 QString Files(qsizetype files, qsizetype folders) {
-  return (files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files)) +
-         (folders == 1 ? QStringLiteral(", 1 folder")
-                       : QStringLiteral(", %1 folders").arg(folders));
+  QStringList parts;
+  if (files > 0)
+    parts << (files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files));
+  if (folders > 0) {
+    parts << (folders == 1 ? QStringLiteral("1 folder")
+                           : QStringLiteral("%1 folders").arg(folders));
+  }
+  return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QStringLiteral(", "));
 }
 
 int Ask(const QString& text, const QString& caption, int flags) {
@@ -305,9 +311,10 @@ void FilesWindow::ExtractSelection() {
   const auto failed =
       ItemsWith(report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
   const std::size_t written = report.items.size() - failed.size();
-  status_->setText(
-      QStringLiteral("Extracted to %1: %2").arg(*chosen, Counted(report, true)) +
-      (failed.empty() ? QString() : QStringLiteral("; %1 not").arg(Counted(report, false))));
+  status_->setText(QStringLiteral("Extracted to %1: %2").arg(*chosen, Counted(report, true)) +
+                   (failed.empty()
+                        ? QString()
+                        : QStringLiteral("; %1 could not be").arg(Counted(report, false))));
   if (!failed.empty()) {
     QString text = QStringLiteral("Not everything could be extracted to %1:\n%2")
                        .arg(*chosen, ItemLines(failed, folder));

@@ -75,7 +75,6 @@ class FindBar::Search final : public diskimage::FindListener {
         const std::lock_guard lock(mutex_);
         pending_.finished = true;
         pending_.result = result;
-        running_ = false;
       }
       Post();
     });
@@ -87,10 +86,6 @@ class FindBar::Search final : public diskimage::FindListener {
   }
 
   int Id() const { return id_; }
-  bool Running() const {
-    const std::lock_guard lock(mutex_);
-    return running_;
-  }
 
   // On the window's thread: what came since the last call.
   Batch Take() {
@@ -142,10 +137,9 @@ class FindBar::Search final : public diskimage::FindListener {
   const int id_;
   const diskimage::NamePattern pattern_;
   std::atomic<bool> cancelled_ = false;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   Batch pending_;
   bool posted_ = false;
-  bool running_ = true;
   int lastDamaged_ = -1;
   std::thread thread_;  // last: it starts once everything it uses is there
 };
@@ -165,7 +159,6 @@ FindBar::FindBar(TForm1& form)
   progress_ = new QProgressBar(this);
   progress_->setMaximumWidth(160);
   progress_->setTextVisible(false);
-  progress_->hide();
   info_ = new QLabel(this);
   info_->setTextFormat(Qt::PlainText);
   info_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the room left
@@ -176,7 +169,9 @@ FindBar::FindBar(TForm1& form)
   close->setAutoRaise(true);
   addWidget(label);
   addWidget(field_);
-  addWidget(progress_);
+  // A tool bar shows and hides its widgets through their actions.
+  progressShown_ = addWidget(progress_);
+  progressShown_->setVisible(false);
   addWidget(info_);
   addWidget(close);
 
@@ -201,7 +196,7 @@ FindBar::~FindBar() {
 }
 
 bool FindBar::Searching() const {
-  return search_ && search_->Running();
+  return search_ && !finished_;
 }
 
 QString FindBar::Info() const {
@@ -232,7 +227,7 @@ void FindBar::Stop() {
   shown_.reset();
   damaged_ = 0;
   failure_.clear();
-  progress_->hide();
+  progressShown_->setVisible(false);
   info_->clear();
 }
 
@@ -257,7 +252,7 @@ void FindBar::Start(const QString& text) {
   if (!pattern) return;
   searchedText_ = text;
   progress_->setRange(0, 0);  // busy until the search says how far it is
-  progress_->show();
+  progressShown_->setVisible(true);
   search_ = std::make_unique<Search>(*this, ++lastId_, vcl::NativePath(form_.ContainerPath),
                                      *std::move(pattern), find_);
 }
@@ -275,7 +270,7 @@ void FindBar::Deliver(int id) {
   }
   if (batch.finished) {
     finished_ = true;
-    progress_->hide();
+    progressShown_->setVisible(false);
     if (batch.result.scan.listing) {
       const vrx::MessageText message =
           vrx::FailureMessage(batch.result.scan.listing, form_.ContainerPath);

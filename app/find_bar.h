@@ -14,6 +14,7 @@
 
 #include "diskimage/disk_find.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -45,7 +46,7 @@ class FindBar : public QToolBar {
   // called before the container is changed or listed again.
   void Stop();
 
-  // Whether a search is under way.
+  // Whether a search is under way: begun, and not all it found has been taken in yet.
   bool Searching() const;
   // What the bar says: the line it selected and why, that it searches, that nothing matches.
   QString Info() const;
@@ -74,6 +75,7 @@ class FindBar : public QToolBar {
   TForm1& form_;
   QLineEdit* field_;
   QProgressBar* progress_;
+  QAction* progressShown_;
   QLabel* info_;
   QShortcut* escape_;
   FindFunction find_;
