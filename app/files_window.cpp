@@ -125,6 +125,9 @@ class FileTree : public QTreeWidget {
 FilesWindow::FilesWindow(QWidget* owner, int position, diskimage::DiskFiles files)
     : QWidget(owner, Qt::Window), position_(position) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // One of each for all items: an icon is decoded once, however many items show it.
+  folderIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+  fileIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
   tree_ = new FileTree(this, [this] { return DragData(); });
   tree_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"),
                           QStringLiteral("Modified"), QStringLiteral("Attributes")});
@@ -190,8 +193,7 @@ QTreeWidgetItem* FilesWindow::MakeItem(int node) const {
   auto* item = new QTreeWidgetItem;
   item->setData(kName, kNodeRole, node);
   item->setText(kName, FromUtf8(e.name));
-  item->setIcon(kName,
-                style()->standardIcon(e.IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+  item->setIcon(kName, e.IsFolder() ? folderIcon_ : fileIcon_);
   if (!e.IsFolder()) item->setText(kSize, QString::number(e.size));
   item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
   item->setText(kModified, TimeText(e.modified));

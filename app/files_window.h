@@ -2,6 +2,7 @@
 // Extract… of the selection to a folder, and files dragged out to a file manager or the desktop.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -64,6 +65,8 @@ class FilesWindow : public QWidget {
   QLabel* damage_;
   QLabel* status_;
   QPushButton* extract_;
+  QIcon folderIcon_;
+  QIcon fileIcon_;
   QString lastFolder_;  // where the last Extract… wrote
   std::vector<std::unique_ptr<QTemporaryDir>> drags_;
 };
