@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -225,8 +226,18 @@ void FilesWindow::Fill() {
     folders += nodes[i].entry.IsFolder() ? 1 : 0;
   }
   tree_->addTopLevelItems(top);
-  tree_->header()->resizeSection(kName, 300);
-  for (int column = kSize; column <= kAttributes; ++column) tree_->resizeColumnToContents(column);
+  // Wide enough for what any disk holds, folded or not: the sizes of a disk area have six
+  // digits at most.
+  QHeaderView* header = tree_->header();
+  const QFontMetrics metrics(tree_->font());
+  const int margin = 2 * tree_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+  header->resizeSection(kName, 300);
+  header->resizeSection(kSize, metrics.horizontalAdvance(QStringLiteral("8888888")) + margin);
+  header->resizeSection(kModified,
+                        metrics.horizontalAdvance(QStringLiteral("8888-88-88 88:88:88")) + margin);
+  header->resizeSection(kAttributes, std::max(metrics.horizontalAdvance(QStringLiteral("d-rhsa")),
+                                              header->sectionSizeHint(kAttributes)) +
+                                         margin);
   extract_->setEnabled(false);
 
   const std::vector<fat12::Damage>& damage = files_.tree.damage;

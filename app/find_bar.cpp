@@ -302,7 +302,11 @@ void FindBar::GoAfter(int line) {
 void FindBar::Select(std::size_t hit, bool fromTheTop) {
   shown_ = hit;
   shownFromTheTop_ = fromTheTop;
-  form_.ListBox1->SetItemIndex(hits_[hit].position);
+  const int line = hits_[hit].position;
+  form_.ListBox1->SetItemIndex(line);
+  // In the middle of the list, with the lines around it.
+  QListWidget* list = form_.ListBox1->Widget();
+  list->scrollToItem(list->item(line), QAbstractItemView::PositionAtCenter);
 }
 
 void FindBar::ShowInfo() {
@@ -326,7 +330,12 @@ void FindBar::ShowInfo() {
         break;
     }
     QStringList notes;
-    if (finished_) notes << QStringLiteral("%1 of %2 disks").arg(*shown_ + 1).arg(hits_.size());
+    if (finished_) {
+      notes << QStringLiteral("%1 of %2 %3")
+                   .arg(*shown_ + 1)
+                   .arg(hits_.size())
+                   .arg(hits_.size() == 1 ? QStringLiteral("disk") : QStringLiteral("disks"));
+    }
     if (shownFromTheTop_) notes << QStringLiteral("from the top");
     if (!notes.isEmpty()) text += QStringLiteral("  (") + notes.join(QStringLiteral("; ")) + ')';
   } else if (finished_) {
