@@ -58,6 +58,72 @@ Bytes FindContainer() {
   });
 }
 
+// The real search, held at the disk `holdAt` until the test lets it go or it is cancelled:
+// what the window does meanwhile shows that it does not wait for the search.
+class HeldFind {
+ public:
+  explicit HeldFind(int holdAt) : holdAt_(holdAt) {}
+
+  FindBar::FindFunction Function(const fs::path& container) {
+    return [this, container](const fs::path& path, const diskimage::NamePattern& pattern,
+                             diskimage::FindListener& listener) {
+      thread_ = std::this_thread::get_id();
+      Watch watch(*this, listener);
+      const diskimage::FindResult result = diskimage::FindInContainer(path, pattern, watch);
+      sizeWhenDone_ = fs::file_size(container);
+      cancelled_ = result.cancelled;
+      done_ = true;
+      return result;
+    };
+  }
+
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    wake_.notify_all();
+  }
+  bool Held() const { return held_; }
+  bool Done() const { return done_; }
+  bool Cancelled() const { return cancelled_; }
+  std::thread::id Thread() const { return thread_; }
+  std::uintmax_t SizeWhenDone() const { return sizeWhenDone_; }
+
+ private:
+  class Watch final : public diskimage::FindListener {
+   public:
+    Watch(HeldFind& held, diskimage::FindListener& bar) : held_(held), bar_(bar) {}
+    void Matched(const diskimage::FindMatch& match) override { bar_.Matched(match); }
+    void Damaged(int position, const diskimage::fat12::Damage& damage) override {
+      bar_.Damaged(position, damage);
+    }
+    void Progress(int position, int total) override {
+      bar_.Progress(position, total);
+      if (position != held_.holdAt_) return;
+      held_.held_ = true;
+      std::unique_lock lock(held_.mutex_);
+      while (!held_.released_ && !bar_.Cancelled()) {
+        held_.wake_.wait_for(lock, std::chrono::milliseconds(5));
+      }
+      held_.held_ = false;
+    }
+    bool Cancelled() override { return bar_.Cancelled(); }
+
+   private:
+    HeldFind& held_;
+    diskimage::FindListener& bar_;
+  };
+
+  const int holdAt_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool released_ = false;
+  std::atomic<bool> held_ = false;
+  std::atomic<bool> done_ = false;
+  std::atomic<bool> cancelled_ = false;
+  std::atomic<std::uintmax_t> sizeWhenDone_ = 0;
+  std::thread::id thread_;
+};
+
 class FindTest : public LookInsideTest {
  protected:
   void SetUp() override {
@@ -69,6 +135,18 @@ class FindTest : public LookInsideTest {
     bar = form->FindBar1;
   }
   QLineEdit* Field() const { return bar->Field(); }
+  // Ctrl+F, the pattern, Enter.
+  void Search(const char* pattern) {
+    Press(Qt::Key_F, Qt::ControlModifier);
+    Type(pattern);
+    QTest::keyClick(Field(), Qt::Key_Return);
+  }
+  // The same, searched by `held`, which holds the search when it comes to its disk.
+  void SearchHeld(HeldFind& held, const char* pattern) {
+    bar->SetFindFunction(held.Function(container_));
+    Search(pattern);
+    ASSERT_TRUE(WaitFor([&] { return held.Held(); }));
+  }
   void Type(const char* pattern) {
     Field()->selectAll();
     // Letters beyond ASCII as a keyboard layout types them: a key event with their text.
@@ -136,9 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FindLines, ::testing::ValuesIn(kFindRows), Ro
 
 TEST_F(FindTest, TheBarSaysWhatMatchedAndEscapeClosesIt) {
   Open();
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Type("*.exe");
-  QTest::keyClick(Field(), Qt::Key_Return);
+  Search("*.exe");
   EXPECT_EQ(SelectedWhenDone(), 1);
   EXPECT_EQ(bar->Info(), "Disk 1: /HRY/PRINCE.EXE  (1 of 2 disks)");
   EXPECT_FALSE(bar->ProgressBar()->isVisible());
@@ -160,79 +236,10 @@ TEST_F(FindTest, NothingBeforeAContainerIsListed) {
   EXPECT_FALSE(bar->Searching());
 }
 
-// The real search, held at the disk `holdAt` until the test lets it go or it is cancelled:
-// what the window does meanwhile shows that it does not wait for the search.
-class HeldFind {
- public:
-  explicit HeldFind(int holdAt) : holdAt_(holdAt) {}
-
-  FindBar::FindFunction Function(const fs::path& container) {
-    return [this, container](const fs::path& path, const diskimage::NamePattern& pattern,
-                             diskimage::FindListener& listener) {
-      thread_ = std::this_thread::get_id();
-      Watch watch(*this, listener);
-      const diskimage::FindResult result = diskimage::FindInContainer(path, pattern, watch);
-      sizeWhenDone_ = fs::file_size(container);
-      cancelled_ = result.cancelled;
-      done_ = true;
-      return result;
-    };
-  }
-
-  void Release() {
-    const std::lock_guard lock(mutex_);
-    released_ = true;
-    wake_.notify_all();
-  }
-  bool Held() const { return held_; }
-  bool Done() const { return done_; }
-  bool Cancelled() const { return cancelled_; }
-  std::thread::id Thread() const { return thread_; }
-  std::uintmax_t SizeWhenDone() const { return sizeWhenDone_; }
-
- private:
-  class Watch final : public diskimage::FindListener {
-   public:
-    Watch(HeldFind& held, diskimage::FindListener& bar) : held_(held), bar_(bar) {}
-    void Matched(const diskimage::FindMatch& match) override { bar_.Matched(match); }
-    void Damaged(int position, const diskimage::fat12::Damage& damage) override {
-      bar_.Damaged(position, damage);
-    }
-    void Progress(int position, int total) override {
-      bar_.Progress(position, total);
-      if (position != held_.holdAt_) return;
-      held_.held_ = true;
-      std::unique_lock lock(held_.mutex_);
-      while (!held_.released_ && !bar_.Cancelled()) {
-        held_.wake_.wait_for(lock, std::chrono::milliseconds(5));
-      }
-      held_.held_ = false;
-    }
-    bool Cancelled() override { return bar_.Cancelled(); }
-
-   private:
-    HeldFind& held_;
-    diskimage::FindListener& bar_;
-  };
-
-  const int holdAt_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool released_ = false;
-  std::atomic<bool> held_ = false;
-  std::atomic<bool> done_ = false;
-  std::atomic<bool> cancelled_ = false;
-  std::atomic<std::uintmax_t> sizeWhenDone_ = 0;
-  std::thread::id thread_;
-};
-
 TEST_F(FindTest, TheSearchRunsOnItsOwnThreadWhileTheWindowAnswersAndEscapeStopsIt) {
   Open();
   HeldFind held(3);
-  bar->SetFindFunction(held.Function(container_));
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Type("prince");
-  QTest::keyClick(Field(), Qt::Key_Return);
+  SearchHeld(held, "prince");
   // The first match comes while the search is held further on.
   ASSERT_TRUE(
       WaitFor([&] { return held.Held() && Selected() == 1 && bar->ProgressBar()->value() == 3; }));
@@ -266,11 +273,8 @@ TEST_F(FindTest, ACommandOfTheImageMenuStopsTheSearchBeforeItChangesTheContainer
   Open();
   const auto before = fs::file_size(container_);
   HeldFind held(3);
-  bar->SetFindFunction(held.Function(container_));
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Type("prince");
-  QTest::keyClick(Field(), Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return held.Held() && Selected() == 1; }));
+  SearchHeld(held, "prince");
+  ASSERT_TRUE(WaitFor([&] { return Selected() == 1; }));
 
   modal.AnswerInput("0");
   form->Createnewdisk1->Click();  // an empty disk at 0: every disk one line down
@@ -289,11 +293,7 @@ TEST_F(FindTest, ACommandOfTheImageMenuStopsTheSearchBeforeItChangesTheContainer
 TEST_F(FindTest, OpeningAnotherContainerStopsTheSearch) {
   Open();
   HeldFind held(3);
-  bar->SetFindFunction(held.Function(container_));
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Type("prince");
-  QTest::keyClick(Field(), Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return held.Held(); }));
+  SearchHeld(held, "prince");
   OpenContainer(Concat({MakeBlankSlot(), MakeBlankSlot()}), "other.vrx");
   EXPECT_TRUE(held.Done());
   EXPECT_FALSE(bar->Searching());
@@ -307,12 +307,8 @@ TEST_F(FindTest, OpeningAnotherContainerStopsTheSearch) {
 TEST_F(FindTest, NoMatchMovesTheSelectionWhileACommandRuns) {
   Open();
   HeldFind held(0);
-  bar->SetFindFunction(held.Function(container_));
   Select(0);
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Type("prince");
-  QTest::keyClick(Field(), Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return held.Held(); }));
+  SearchHeld(held, "prince");
   int selectedWhileAsked = -2;
   modal.AnswerInput("7", [&] {
     held.Release();
