@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,13 +42,14 @@ QString FromUtf8(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// A path of the file system as it is shown, and one that a dialog returned as it is opened.
+// A path of the file system as it is shown, and one that a dialog returned as it is opened:
+// the same characters on every system.
 QString ShownPath(const fs::path& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+  return QString::fromStdU16String(path.u16string());
 }
 
 fs::path NativePath(const QString& path) {
-  return fs::path(QFile::encodeName(path).toStdString());
+  return fs::path(path.toStdU16String());
 }
 
 QString TimeText(const fat12::DosTime& t) {
