@@ -203,6 +203,7 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
 TEST_F(ScriptedModalTest, RecordsTheParentAndAFolderRequest) {
   TForm* main = nullptr;
   Application->CreateForm(main);
+  QWidget* const mainWindow = main->Widget();
   QWidget other;  // another window of the program
   ScriptedModal modal;
   modal.AnswerFile("/tmp/out").AnswerMessageBox(IDOK);
@@ -219,7 +220,7 @@ TEST_F(ScriptedModalTest, RecordsTheParentAndAFolderRequest) {
   EXPECT_TRUE(modal.Requests()[0].folder);
   EXPECT_EQ(modal.Requests()[0].title, "Extract to folder");
   EXPECT_EQ(modal.Requests()[0].parent, &other);
-  EXPECT_EQ(modal.Requests()[1].parent, static_cast<QWidget*>(main->Widget()));
+  EXPECT_EQ(modal.Requests()[1].parent, mainWindow);
 }
 
 TEST_F(ScriptedModalTest, WhileOpenRunsWhenTheDialogIsAnswered) {
