@@ -98,6 +98,7 @@ int TForm1::DescribeDisk(int position) {
 }
 
 int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOnly) {
+  ListChanging();
   vrx::ScanRequest request;
   request.exportPosition = exportPosition;
   request.loadOnly = loadOnly == 1;
@@ -117,6 +118,7 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
 
 vrx::Failure TForm1::RunRewrite(
     const AnsiString& path, const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite) {
+  ListChanging();  // no find reads the container while it is replaced
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
   auto progress = Modal().BeginProgress(
       ToQStringForDisplay("Writing " + ExtractFileName(path)),
