@@ -1,6 +1,7 @@
 // The main window TForm1: its components, all of the program's state, and its commands.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,9 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
+
+class FilesWindow;
+class FindBar;
 
 // The position prompt's answer when it yields no position.
 inline constexpr int kCancelResult = 65536;
@@ -50,6 +54,9 @@ class TForm1 : public vcl::TForm {
   vcl::TMenuItem* Moveup1;
   vcl::TListBox* ListBox3;  // hidden: the full paths of the last drop
   vcl::TMenuItem* Imoprtrewrite1;
+  vcl::TPopupMenu* PopupMenu1;  // ListBox1's: what can be done with one disk
+  vcl::TMenuItem* Filesonthisdisk1;
+  FindBar* FindBar1;  // Ctrl+F, F3
 
   // The program's state.
   std::uint8_t* DiskBuffer = nullptr;  // the working buffer, vrx::kBufferSize bytes
@@ -80,6 +87,15 @@ class TForm1 : public vcl::TForm {
   void MenuImportD80Click(vcl::TObject* Sender);
   void Imoprtrewrite1Click(vcl::TObject* Sender);
 
+  // Looking inside a disk: the list's popup menu, and Enter or a double click on a line.
+  void PopupMenu1Popup(vcl::TObject* Sender);
+  void Filesonthisdisk1Click(vcl::TObject* Sender);
+  void ListBox1DblClick(vcl::TObject* Sender);
+  void ListBox1KeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
+  // Opens the window of the files of the FAT12 disk at `position` (the one already open for it
+  // shows them anew), or says why they cannot be shown.
+  void ShowDiskFiles(int position);
+
   // Dropped files.
   void Dispatch(vcl::TMessage& Message) override;
   void WMDropFiles(vcl::TMessage& Message);
@@ -95,6 +111,11 @@ class TForm1 : public vcl::TForm {
   // Open once a container is chosen (in the dialog, or on the command line): remembers its
   // folder, name and path, lists it (or says why it cannot), then shows ReadyText.
   void OpenContainer(const vcl::AnsiString& path);
+
+  // Before the container is changed or listed again: a find under way is stopped and its
+  // matches, which name the lines as they were, forgotten; the files windows open stay (they
+  // hold what they read) but are not reused for the new lines.
+  void ListChanging();
 
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
@@ -149,6 +170,8 @@ class TForm1 : public vcl::TForm {
   files::FileStamp listed_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
   QStringList unusableDropped_;
+  // The files windows open, for the lines of this listing.
+  std::vector<QPointer<FilesWindow>> filesWindows_;
 };
 
 extern TForm1* Form1;

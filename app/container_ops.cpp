@@ -115,6 +115,7 @@ int TForm1::DescribeDisk(int position) {
 }
 
 int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOnly) {
+  ListChanging();
   // Every open of the container first undoes a change that was cut off there (a change under
   // way in another program is left to it).
   ShowRecovery(vrx::RecoverContainer(NativePath(path)), path);
@@ -146,6 +147,7 @@ vrx::Failure TForm1::RunRewrite(
     const AnsiString& path,
     const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
     const vrx::ChangeOptions& options) {
+  ListChanging();  // no find reads the container while it is replaced
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
   auto progress = Modal().BeginProgress(
       ToQStringForDisplay("Writing " + ExtractFileName(path)),
