@@ -97,8 +97,7 @@ Failure MoveDisk(const std::filesystem::path& path, int source, int target,
 // (kContainerFull); refused, and nothing written, when an image file read again is no longer
 // the one read first (kImageChanged). Same guarantees as RewriteContainer: the batch lands whole
 // or not at all.
-Failure ImportImages(const std::filesystem::path& path, StagedImages& images,
-                     RewriteMode mode, const ProgressFn& progress = {},
-                     const ChangeOptions& options = {});
+Failure ImportImages(const std::filesystem::path& path, StagedImages& images, RewriteMode mode,
+                     const ProgressFn& progress = {}, const ChangeOptions& options = {});
 
 }  // namespace vrx

@@ -63,7 +63,8 @@ Failure StagedImages::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
   while (!out.empty()) {
     const auto image = static_cast<std::size_t>(offset / kSlotSize);
     const std::uint64_t within = offset % kSlotSize;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kSlotSize - within, out.size()));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSlotSize - within, out.size()));
     if (image >= sources_.size()) return Failure{FailureKind::kStageImages, -1, folder_};
     const Source& source = sources_[image];
     if (source.scratch) {

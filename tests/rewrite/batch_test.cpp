@@ -93,9 +93,9 @@ TEST_F(BatchRules, RegularFilesAreReadAgainAndStreamsSetAside) {
     EXPECT_EQ(outcome.unread, std::vector<std::string>{(dir_ / "missing.img").string()});
     EXPECT_TRUE(outcome.notImported.empty());
     EXPECT_EQ(outcome.lastPosition, 5);
-    EXPECT_TRUE(SameBytes(ReadBytes(container_),
-                          Cat({Disk(container, 0), ReadBytes(a), piped, Disk(container, 3),
-                               ReadBytes(b), ReadBytes(c)})));
+    EXPECT_TRUE(
+        SameBytes(ReadBytes(container_), Cat({Disk(container, 0), ReadBytes(a), piped,
+                                              Disk(container, 3), ReadBytes(b), ReadBytes(c)})));
   }
 }
 
@@ -110,9 +110,8 @@ TEST_F(BatchRules, FileChangedBeforeThePassRefusesTheWholeBatch) {
     const fs::path b = Image("b.img", 22);
     Failure written;
 
-    const vrx::BatchOutcome outcome =
-        Import({a.string(), b.string()}, 4, vrx::rmInsert, way, written,
-               [&] { WriteAt(b, 1000, Pattern(10, 5)); });
+    const vrx::BatchOutcome outcome = Import({a.string(), b.string()}, 4, vrx::rmInsert, way,
+                                             written, [&] { WriteAt(b, 1000, Pattern(10, 5)); });
 
     EXPECT_EQ(written, (Failure{FailureKind::kImageChanged, -1, b}));
     EXPECT_EQ(outcome.notImported, (std::vector<std::string>{a.string(), b.string()}));
