@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "container/failure.h"
+#include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
@@ -123,7 +124,7 @@ class TForm1 : public vcl::TForm {
   bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
                         int count);
   // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.
-  bool MoveDisk(int source, int target);
+  bool MoveDisk(int source, int target, const vrx::ChangeOptions& options = {});
   int LoadImage(const vcl::AnsiString& path);
   int DescribeDisk(int position);
   void ClearBuffer();
@@ -134,16 +135,28 @@ class TForm1 : public vcl::TForm {
   void ConnectHandlers();
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
+  // Tells what the recovery of an interrupted change at `path` did, where there is anything to
+  // tell: a change undone (a warning), a journal that stays (an error).
+  void ShowRecovery(const vrx::Recovery& recovery, const vcl::AnsiString& path);
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.
   void ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable = {});
-  // Runs a long container operation with the progress dialog; reports its failure and lists
-  // the container again unless it was refused before a copy was begun.
-  vrx::Failure RunRewrite(const vcl::AnsiString& path,
-                          const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
+  // Runs a long container operation with the progress dialog and `options`; reports its
+  // failure and lists the container again unless it was refused before anything was written.
+  vrx::Failure RunRewrite(
+      const vcl::AnsiString& path,
+      const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
+      const vrx::ChangeOptions& options);
   // RewriteContainer, with what failed.
-  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count);
+  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count,
+                       const vrx::ChangeOptions& options = {});
+  // Writes the images of a batch into ContainerPath in one pass.
+  vrx::Failure ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
+                            const vrx::ChangeOptions& options);
+  // The options of a change decided on the list shown (which disk to write over, delete or
+  // move): refused when the container is no longer the one listed.
+  vrx::ChangeOptions DecidedOnTheList() const;
   // The import dialog; false when it was cancelled or the chosen name cannot be used (then
   // reported).
   bool ChooseImportFile();
@@ -153,6 +166,8 @@ class TForm1 : public vcl::TForm {
 
   // What the last LoadImage found, for the import's report.
   diskimage::LoadedImage lastLoad_;
+  // The container as the list shows it (the last scan that opened it).
+  files::FileStamp listed_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
   QStringList unusableDropped_;
   // The files windows open, for the lines of this listing.
