@@ -259,9 +259,11 @@ struct Samples {
                         {"plain copy (read/write 1 MiB)", CopyWithBuffer, {}}};
   int plainRuns = 0;
   std::vector<double> insertFirst, replaceMiddle, deleteMiddle, insertBeyond, scan, probeLoop;
-  // In place: one disk written over in the middle, the last deleted, one appended, a batch
-  // written over in the middle; and a batch by the copy.
-  std::vector<double> replaceInPlace, deleteLastInPlace, appendInPlace, batchInPlace, batchCopy;
+  // In place: one disk written over in the middle, the last deleted, one appended, one image
+  // file imported over the middle (read, then written over it, as a one-file drop does), a
+  // batch written over in the middle; and a batch by the copy.
+  std::vector<double> replaceInPlace, deleteLastInPlace, appendInPlace, importOneInPlace,
+      batchInPlace, batchCopy;
   // What the replace in place passed to write calls, and what reached the block layer.
   std::vector<double> replaceWritten, replaceStored;
   // The last phases: the plain copy's fsync and rename (with the folder's sync and the old
@@ -406,6 +408,9 @@ void MeasureInPlace(const fs::path& path, int disks, vrx::BufferSpan buffer,
                                 Way(vrx::WriteWay::kInPlace)),
           path, "an append in place");
   }));
+  const std::vector<fs::path> one(images.begin(), images.begin() + 1);
+  samples.importOneInPlace.push_back(
+      Seconds([&] { Batch(path, buffer, one, middle, vrx::WriteWay::kInPlace); }));
   samples.batchInPlace.push_back(
       Seconds([&] { Batch(path, buffer, images, middle, vrx::WriteWay::kInPlace); }));
   samples.batchCopy.push_back(
@@ -495,8 +500,13 @@ int main(int argc, char** argv) {
   PrintRatio("in place: delete the last", samples.deleteLastInPlace, baseline, plain, 0.01);
   PrintRatio("batch of 20 by the copy", samples.batchCopy, "rewrite: replace",
              Median(samples.replaceMiddle), 1.10);
-  PrintRatio("batch of 20 in place", samples.batchInPlace, "in place: replace",
-             Median(samples.replaceInPlace), 20.0);
+  // Twenty images against one: each side reads its image files as an import does. The bare
+  // replace, which reads no file, is shown beside it.
+  PrintRatio("batch of 20 in place", samples.batchInPlace, "in place: import of one",
+             Median(samples.importOneInPlace), 20.0);
+  PrintPlain("in place: import of one", samples.importOneInPlace);
+  std::printf("%-30s ratio %5.3f to the bare replace in place\n", "batch of 20 in place",
+              Median(samples.batchInPlace) / Median(samples.replaceInPlace));
   const std::vector<vrx::ByteRange> oneDisk = {
       {vrx::SlotOffset(static_cast<std::uint64_t>(options.disks / 2)), vrx::kSlotSize}};
   const auto journal = static_cast<double>(vrx::JournalLength(size, size, oneDisk));
