@@ -30,7 +30,9 @@ LockedContainer LockForChange(const std::filesystem::path& path,
         if (container->IsAt(*real)) {
           return {Failure{}, ChangeLock(std::move(*container), *real)};
         }
-        break;
+        // That holder has finished: the new file is tried at once, however long we waited, so
+        // that a change is never refused as busy when nobody holds the lock any more.
+        continue;
       case files::LockStatus::kUnsupported:
         return {Failure{}, ChangeLock(std::move(*container), *real)};
       case files::LockStatus::kHeld:
