@@ -199,12 +199,18 @@ class MatchPrinter final : public diskimage::FindListener {
     if (json_) {
       PrintOut((matches_ == 0 ? "[\n  " : ",\n  ") + FindMatchJson(match));
     } else {
-      std::string line = Cp1250ToTerminal(match.line);
-      if (match.what != diskimage::FindMatch::What::kDisk) {
-        line += "  " + ToTerminal(Printable(match.path));
-        if (match.what == diskimage::FindMatch::What::kFolder) line += "/";
+      // A disk often matches through several files: its line is made for the terminal once.
+      if (match.position != linePosition_) {
+        terminalLine_ = Cp1250ToTerminal(match.line);
+        linePosition_ = match.position;
       }
-      PrintOut(line + "\n");
+      std::string line = terminalLine_;
+      if (match.what != diskimage::FindMatch::What::kDisk) {
+        line.append("  ").append(ToTerminal(Printable(match.path)));
+        if (match.what == diskimage::FindMatch::What::kFolder) line.push_back('/');
+      }
+      line.push_back('\n');
+      PrintOut(line);
     }
     ++matches_;
   }
@@ -222,6 +228,8 @@ class MatchPrinter final : public diskimage::FindListener {
  private:
   bool json_;
   int matches_ = 0;
+  int linePosition_ = -1;
+  std::string terminalLine_;
 };
 
 }  // namespace
