@@ -37,7 +37,7 @@ Bytes SeedDisk() {
   Fat12Image::Folder deep = disk.AddFolder(games, "AKCNI", u"Akční", 2);
   for (int i = 0; i < 20; ++i) {
     const std::string name = "soubor číslo " + std::to_string(i) + ".txt";
-    char name11[12];
+    char name11[24];  // room for any int: the compiler cannot tell that i stays small
     std::snprintf(name11, sizeof name11, "SOUBOR%02dTXT", i);
     std::u16string wide;
     for (std::size_t pos = 0; pos < name.size();)

@@ -306,7 +306,7 @@ TEST(Fat12Tree, FolderOfManyClustersAndHundredsOfFiles) {
   std::vector<std::string> expected = {"/MANY"};
   for (int i = 0; i < 200; ++i) {
     const std::string name = "soubor-" + std::to_string(i) + ".txt";
-    char name11[12];
+    char name11[24];  // room for any int: the compiler cannot tell that i stays small
     std::snprintf(name11, sizeof name11, "SOUB%04dTXT", i);
     disk.AddFile(many, name11, std::u16string(name.begin(), name.end()), Bytes(1, 'x'));
     expected.push_back("/MANY/" + name);
