@@ -1,45 +1,18 @@
-// The Windows-1250 codec against glibc's iconv "CP1250", for every byte and every character.
+// The Windows-1250 codec against the system's own (glibc's iconv, or Windows' code page 1250),
+// for every byte and every character.
 #include "platform/text/cp1250.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tests/core/system_cp1250.h"
+
 namespace {
 
-// One glibc iconv conversion direction; nothing where iconv refuses the input.
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (Ok()) iconv_close(cd_);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  std::optional<std::string> operator()(std::string_view input) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string in(input);
-    std::string out(input.size() * 4 + 8, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-      return std::nullopt;
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
+using cp1250_test::SystemCp1250;
 
 // UTF-8 of a code point, written here so that the codec is not checked against itself.
 std::string Utf8(char32_t cp) {
@@ -65,10 +38,9 @@ std::string Utf8(char32_t cp) {
 class Cp1250AgainstIconv : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!decode_.Ok() || !encode_.Ok()) GTEST_SKIP() << "glibc iconv has no CP1250 here";
+    if (!system_.Ok()) GTEST_SKIP() << "this system converts no Windows-1250";
   }
-  Iconv decode_{"UTF-8", "CP1250"};
-  Iconv encode_{"CP1250", "UTF-8"};
+  SystemCp1250 system_;
 };
 
 TEST_F(Cp1250AgainstIconv, EveryByteDecodesAsIconvDecodesIt) {
@@ -76,7 +48,7 @@ TEST_F(Cp1250AgainstIconv, EveryByteDecodesAsIconvDecodesIt) {
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
-    const auto expected = decode_(byte);
+    const auto expected = system_.Decode(byte);
     if (expected) {
       EXPECT_EQ(text::Cp1250ToUtf8(byte), *expected);
     } else {
@@ -93,7 +65,7 @@ TEST_F(Cp1250AgainstIconv, EveryCharacterEncodesAsIconvEncodesIt) {
     if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are no characters
     SCOPED_TRACE(static_cast<unsigned>(cp));
     const std::string utf8 = Utf8(cp);
-    ASSERT_EQ(text::Utf8ToCp1250(utf8), encode_(utf8));
+    ASSERT_EQ(text::Utf8ToCp1250(utf8), system_.Encode(utf8));
   }
   for (char32_t cp : {U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
     EXPECT_EQ(text::Utf8ToCp1250(Utf8(cp)), std::nullopt);
@@ -104,7 +76,7 @@ TEST_F(Cp1250AgainstIconv, CzechTextRoundTrips) {
   const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy. Chyba načítání VRX";
   const auto bytes = text::Utf8ToCp1250(czech);
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes, encode_(czech));
+  EXPECT_EQ(bytes, system_.Encode(czech));
   EXPECT_EQ(text::Cp1250ToUtf8(*bytes), czech);
   EXPECT_EQ(text::Cp1250(czech), *bytes);
 }

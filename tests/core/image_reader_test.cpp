@@ -2,9 +2,9 @@
 #include "diskimage/image_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "container/scan.h"
@@ -13,6 +13,7 @@
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -96,15 +97,15 @@ TEST_F(LoadImageTest, DiskNameBytes) {
 
 TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
   fs::create_directory(dir_ / "folder");
-  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
+  const NamedPipe pipe(dir_.Path());  // opening must not wait for a writer
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
       {"Missing", dir_ / "missing.d80"},
       {"Folder", dir_ / "folder"},
-      {"Device", "/dev/zero"},
-      {"NamedPipe", dir_ / "pipe"},
+      {"Device", EndlessDevice()},
+      {"NamedPipe", pipe.Path()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,10 +124,12 @@ TEST_F(LoadImageTest, MissingFileKeepsTheImageLoadedBefore) {
   EXPECT_TRUE(SameBytes(buffer_, loaded));
 }
 
-// /proc/self/mem is a regular file whose read at the unmapped address 0 fails with EIO.
+// A regular file whose first read fails.
 TEST_F(LoadImageTest, ReadErrorLeavesNoImage) {
-  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
-  EXPECT_EQ(Load("/proc/self/mem"), LoadStatus::kReadFailed);
+  const std::optional<fs::path> unreadable = UnreadableFile();
+  if (!unreadable) GTEST_SKIP() << "no file here whose reads fail";
+  ASSERT_TRUE(files::InputFile::Open(*unreadable).has_value());
+  EXPECT_EQ(Load(*unreadable), LoadStatus::kReadFailed);
   EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeBlankSlot())));
 }
 

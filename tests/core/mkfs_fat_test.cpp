@@ -1,12 +1,11 @@
 // A FAT12 floppy made by Debian's mkfs.fat is recognised, listed, imported and exported.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "container/scan.h"
 #include "diskimage/identify.h"
@@ -27,7 +26,11 @@ fs::path FindMkfsFat() {
   for (std::size_t from = 0; from <= dirs.size();) {
     const std::size_t to = std::min(dirs.find(':', from), dirs.size());
     const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
-    if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    std::error_code ec;
+    const fs::file_status found = fs::status(candidate, ec);
+    const bool runnable = fs::is_regular_file(found) &&
+                          (found.permissions() & fs::perms::others_exec) != fs::perms::none;
+    if (to > from && runnable) return candidate;
     from = to + 1;
   }
   return {};
@@ -36,6 +39,9 @@ fs::path FindMkfsFat() {
 class MkfsFat : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "mkfs.fat is a Linux program; the Linux run makes and checks its floppy";
+#endif
     const fs::path mkfs = FindMkfsFat();
     if (mkfs.empty()) GTEST_SKIP() << "mkfs.fat not installed (apt-get install dosfstools)";
     // A 720 KB floppy: mkfs.fat writes a FAT12 boot sector with "FAT12   " at byte 54.

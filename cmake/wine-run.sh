@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a Windows console program under Wine, headless, in a Wine prefix of its own:
+#   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# The exit status is the program's. The first start makes the prefix (some seconds); programs
+# started meanwhile wait for it instead of making it a second time.
+set -eu
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer: console programs need neither, and nothing may ask for a window.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+loader=${VREK_WINE_LOADER:-/usr/lib/wine/wine64}
+
+if [ ! -f "$prefix/.ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/.ready" ]; then
+      "$loader" wineboot --init >/dev/null 2>&1 || true
+      touch "$prefix/.ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+
+exec "$loader" "$@"

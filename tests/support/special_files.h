@@ -1,0 +1,49 @@
+// Files that the operating system makes specially, for tests of what the core does with them:
+// devices, named pipes, links, and files whose reads or writes really fail. Where a system has
+// no such file, the helper says so and the test skips.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace testing_support {
+
+// A device that reads as endless zeros and takes every write: /dev/zero, NUL on Windows.
+std::filesystem::path EndlessDevice();
+
+// A device on which every write fails as on a full disk (/dev/full), or nothing where there is
+// none: Windows has none, but Wine passes Linux's through its drive Z:.
+std::optional<std::filesystem::path> FullDevice();
+
+// A regular file whose reads fail (/proc/self/mem: nothing is mapped at address 0), or nothing
+// where there is none (Windows; Wine passes Linux's through its drive Z:).
+std::optional<std::filesystem::path> UnreadableFile();
+
+// Whether a read of UnreadableFile() at `offset` fails (nothing is mapped there).
+bool ReadFailsAt(std::uint64_t offset);
+
+// Makes the reads of `path`, which this process holds open, fail from now on, as on a failing
+// card: the descriptor is swapped for one of UnreadableFile(). Returns false when it cannot.
+bool BreakOpenFile(const std::filesystem::path& path);
+
+// A named pipe that nobody writes to, removed when the object goes: a FIFO in `folder`, or on
+// Windows a pipe of this process (Windows keeps pipes apart from folders).
+class NamedPipe {
+ public:
+  explicit NamedPipe(const std::filesystem::path& folder);
+  ~NamedPipe();
+  NamedPipe(const NamedPipe&) = delete;
+  NamedPipe& operator=(const NamedPipe&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  void* server_ = nullptr;  // Windows: the pipe's own end
+};
+
+// Makes `link` a symbolic link to `target`. Returns false where this process may not make one
+// (Windows without developer mode or administrator rights; Wine, which only pretends to).
+bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+}  // namespace testing_support

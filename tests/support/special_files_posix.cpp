@@ -1,0 +1,82 @@
+// Special files for tests, on Linux: /dev, /proc and FIFOs.
+#include "tests/support/special_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "tests/support/disk_builders.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMemory = "/proc/self/mem";
+
+}  // namespace
+
+fs::path EndlessDevice() {
+  return "/dev/zero";
+}
+
+std::optional<fs::path> FullDevice() {
+  if (!fs::exists("/dev/full")) return std::nullopt;
+  return fs::path("/dev/full");
+}
+
+std::optional<fs::path> UnreadableFile() {
+  if (!fs::exists(kMemory)) return std::nullopt;
+  return fs::path(kMemory);
+}
+
+bool ReadFailsAt(std::uint64_t offset) {
+  const int mem = ::open(kMemory, O_RDONLY | O_CLOEXEC);
+  std::uint8_t byte = 0;
+  const bool fails = mem >= 0 && ::pread(mem, &byte, 1, static_cast<off_t>(offset)) < 0;
+  if (mem >= 0) ::close(mem);
+  return fails;
+}
+
+bool BreakOpenFile(const fs::path& path) {
+  const fs::path target = fs::canonical(path);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) != target || ec) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int mem = ::open(kMemory, O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    const bool swapped = ::dup2(mem, fd) == fd;
+    ::close(mem);
+    return swapped;
+  }
+  return false;
+}
+
+NamedPipe::NamedPipe(const fs::path& folder) : path_(folder / "pipe") {
+  if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+NamedPipe::~NamedPipe() {
+  ::unlink(path_.c_str());
+}
+
+bool MakeSymlink(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return !ec;
+}
+
+void MakeSparseFile(const fs::path& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+  const bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot size " + path.string());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,126 @@
+// Special files for tests, on Windows: NUL, pipes of this process, sparse files; under Wine also
+// Linux's /dev/full and /proc/self/mem, which Wine passes through its drive Z:.
+#include "tests/support/special_files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/disk_builders.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kMemory = L"Z:\\proc\\self\\mem";
+
+// Wine's drive Z: is the Linux root. On Windows Z: is some other drive, or none.
+std::optional<fs::path> LinuxFile(const fs::path& path) {
+  // Opened, not asked for attributes: Wine gives none for a device.
+  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  CloseHandle(file);
+  return path;
+}
+
+bool SameFile(HANDLE a, const BY_HANDLE_FILE_INFORMATION& b) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(a) == FILE_TYPE_DISK && GetFileInformationByHandle(a, &info) &&
+         info.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         info.nFileIndexHigh == b.nFileIndexHigh && info.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+fs::path EndlessDevice() {
+  return L"NUL";
+}
+
+std::optional<fs::path> FullDevice() {
+  return LinuxFile(L"Z:\\dev\\full");
+}
+
+std::optional<fs::path> UnreadableFile() {
+  return LinuxFile(kMemory);
+}
+
+bool ReadFailsAt(std::uint64_t offset) {
+  const HANDLE mem = CreateFileW(kMemory.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+  if (mem == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  std::uint8_t byte = 0;
+  DWORD got = 0;
+  const bool fails = !ReadFile(mem, &byte, 1, &got, &at) && GetLastError() != ERROR_HANDLE_EOF;
+  CloseHandle(mem);
+  return fails;
+}
+
+// The core holds its files as C run-time descriptors: find the one on `path` and swap it.
+bool BreakOpenFile(const fs::path& path) {
+  const HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION wanted{};
+  const bool known = GetFileInformationByHandle(named, &wanted);
+  CloseHandle(named);
+  if (!known || !UnreadableFile()) return false;
+  for (int fd = 3; fd < 2048; ++fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || !SameFile(handle, wanted)) continue;
+    const int mem = _wopen(kMemory.c_str(), _O_RDONLY | _O_BINARY);
+    if (mem < 0) return false;
+    const bool swapped = _dup2(mem, fd) == 0;
+    _close(mem);
+    return swapped;
+  }
+  return false;
+}
+
+NamedPipe::NamedPipe(const fs::path&) {
+  static std::atomic<int> made{0};
+  path_ = L"\\\\.\\pipe\\vrek-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(made++);
+  server_ = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+  if (server_ == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateNamedPipeW failed");
+}
+
+NamedPipe::~NamedPipe() {
+  CloseHandle(static_cast<HANDLE>(server_));
+}
+
+bool MakeSymlink(const fs::path& target, const fs::path& link) {
+  const DWORD folder = fs::is_directory(target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+  CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                      folder | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  // Wine answers success and makes nothing: only a link that is there counts.
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+void MakeSparseFile(const fs::path& path, std::uint64_t size) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + path.string());
+  DWORD returned = 0;
+  // Without the sparse mark NTFS would allocate the whole length; FAT cannot leave holes at all.
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  if (!ok) throw std::runtime_error("cannot size " + path.string());
+}
+
+}  // namespace testing_support

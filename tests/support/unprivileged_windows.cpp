@@ -1,0 +1,12 @@
+// Running one step of a test as an unprivileged user: Windows has no such switch for a test.
+#include "tests/support/unprivileged.h"
+
+namespace testing_support {
+
+// Permission faults on Windows are made otherwise (files held open, read-only attributes); a test
+// that needs this skips there.
+std::optional<int> RunUnprivileged(const std::function<int()>&) {
+  return std::nullopt;
+}
+
+}  // namespace testing_support
