@@ -13,16 +13,24 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 loader=${VREK_WINE_LOADER:-/usr/lib/wine/wine64}
+server=${VREK_WINE_SERVER:-/usr/lib/wine/wineserver}
 
 if [ ! -f "$prefix/.ready" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/.ready" ]; then
-      "$loader" wineboot --init >/dev/null 2>&1 || true
+      "$loader" wineboot --init </dev/null >/dev/null 2>&1
       touch "$prefix/.ready"
     fi
   ) 9>"$prefix.lock"
 fi
 
+# One Wine server for the whole test run, until a minute after its last program. A new server
+# gets Wine's services started here, away from our output: a server or service that a program
+# starts keeps that program's output open, and ctest would wait for it to end before counting
+# the program as done.
+if "$server" -p60 </dev/null >/dev/null 2>&1; then
+  "$loader" wineboot </dev/null >/dev/null 2>&1 || true
+fi
 exec "$loader" "$@"

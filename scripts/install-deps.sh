@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-dejavu-core fonts-liberation
   dosfstools mtools
+  g++-mingw-w64-x86-64-posix googletest wine wine64
   xvfb xauth xdotool x11-utils imagemagick
 )
 

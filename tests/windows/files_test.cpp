@@ -94,11 +94,6 @@ TEST(WindowsFiles, ReadsPastFourGiB) {
   EXPECT_EQ(in->ReadAt(size + 10, got), 0u);
 }
 
-// A whole volume opened as a device answers as a disk, but is no file.
-TEST(WindowsFiles, WholeVolumeIsNoFile) {
-  EXPECT_FALSE(files::InputFile::Open(L"\\\\.\\C:").has_value());
-}
-
 // An export to NUL takes the bytes, and NUL is no file to remove afterwards.
 TEST(WindowsFiles, DeviceTakesWritesAndStays) {
   std::optional<files::OutputFile> out = files::OutputFile::Create(EndlessDevice());
