@@ -63,6 +63,19 @@ TEST_F(WindowsRewrite, ContainerHeldOpenByAnotherProgramKeepsBothFiles) {
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
 }
 
+// The new container keeps the old one's attributes, as the POSIX copy keeps the permission bits.
+TEST_F(WindowsRewrite, CopyKeepsTheContainersAttributes) {
+  WriteBytes(container_, MakeContainer(2, 0));
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesW(container_.c_str(), kept));
+  if ((GetFileAttributesW(container_.c_str()) & kept) != kept) {
+    GTEST_SKIP() << "this file system keeps no such attributes";
+  }
+
+  ASSERT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
+  EXPECT_EQ(GetFileAttributesW(container_.c_str()) & kept, kept);
+}
+
 // What stands at the copy's path before the rewrite, and what the rewrite then does.
 struct CopyPathCase {
   const char* name;
