@@ -17,9 +17,9 @@ cmake -S . -B build-sanitize -G Ninja -DVREK_WITH_QT=OFF -DVREK_SANITIZE=ON -DVR
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The core cross-built for 64-bit Windows; its tests run under Wine, headless, in a Wine prefix
-# of the build folder's own.
+# The core cross-built for 64-bit Windows, as released (no debug information, which would take a
+# third more time to build); its tests run under Wine, headless, in a Wine prefix of its own.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DVREK_WITH_QT=OFF -DVREK_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Release -DVREK_WITH_QT=OFF -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
