@@ -29,12 +29,17 @@ void TForm1::Open1Click(TObject* /*Sender*/) {
   OpenDialog1->InitialDir = OpenDir;
   OpenDialog1->FileName = ContainerFileName;
   if (OpenDialog1->Execute()) {
-    const AnsiString path = OpenDialog1->FileName;
-    OpenDir = ExtractFilePath(path);
-    ContainerFileName = ExtractFileName(path);
-    ContainerPath = path;
-    ScanContainer(ContainerPath, -1, 0);
+    OpenContainer(OpenDialog1->FileName);
+  } else {
+    StatusBar1->SetSimpleText(ReadyText);
   }
+}
+
+void TForm1::OpenContainer(const AnsiString& path) {
+  OpenDir = ExtractFilePath(path);
+  ContainerFileName = ExtractFileName(path);
+  ContainerPath = path;
+  ScanContainer(ContainerPath, -1, 0);
   StatusBar1->SetSimpleText(ReadyText);
 }
 

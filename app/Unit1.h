@@ -1,6 +1,7 @@
 // The main window TForm1: its components, all of the program's state, and its commands.
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "container/failure.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
+#include "diskimage/image_reader.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
@@ -89,9 +91,14 @@ class TForm1 : public vcl::TForm {
   // line first when `clearStatus`).
   void ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus);
 
+  // Open once a container is chosen (in the dialog, or on the command line): remembers its
+  // folder, name and path, lists it (or says why it cannot), then shows ReadyText.
+  void OpenContainer(const vcl::AnsiString& path);
+
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
-  // Returns false when the rewrite failed or was refused (already reported).
+  // Returns false when the rewrite failed or was refused (already reported); true when the
+  // change was made, though its folder could not be synced (reported too).
   bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
                         int count);
   // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.
@@ -106,19 +113,27 @@ class TForm1 : public vcl::TForm {
   void ConnectHandlers();
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
-  void ShowImportReport(const std::vector<vcl::AnsiString>& unread,
-                        const std::vector<vcl::AnsiString>& notImported);
+  // The one box after an import: what could not be read or was left, the images taken only in
+  // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
+  // when there is nothing to tell.
+  void ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable = {});
   // Runs a long container operation with the progress dialog; reports its failure and lists
   // the container again unless it was refused before a copy was begun.
-  bool RunRewrite(const vcl::AnsiString& path,
-                  const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
+  vrx::Failure RunRewrite(const vcl::AnsiString& path,
+                          const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
+  // RewriteContainer, with what failed.
+  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count);
+  // The import dialog; false when it was cancelled or the chosen name cannot be used (then
+  // reported).
+  bool ChooseImportFile();
 
   // The switch "  Import means rewrite" chooses the mode; writing over is confirmed first.
   vrx::RewriteMode ChooseImportMode(int position, TConfirmForm form);
 
-  // Set by LoadImage when it has shown its own box for the file, so that a single import does
-  // not name the same file twice.
-  bool loadFailureShown_ = false;
+  // What the last LoadImage found, for the import's report.
+  diskimage::LoadedImage lastLoad_;
+  // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
+  QStringList unusableDropped_;
 };
 
 extern TForm1* Form1;

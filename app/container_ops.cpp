@@ -8,8 +8,10 @@
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "diskimage/text_fields.h"
+#include "platform/text/cp1250.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qtext.h"
+#include "platform/vcl/sysutils.h"
 
 using namespace vcl;
 
@@ -36,7 +38,9 @@ class ListFiller : public vrx::ScanListener {
 bool CopyWasBegun(vrx::FailureKind kind) {
   switch (kind) {
     case vrx::FailureKind::kOpenContainer:
+    case vrx::FailureKind::kBusy:
     case vrx::FailureKind::kOpenCopy:
+    case vrx::FailureKind::kCopyNameTaken:
     case vrx::FailureKind::kNoSpace:
     case vrx::FailureKind::kContainerFull:
     case vrx::FailureKind::kIncompleteSource:
@@ -53,14 +57,26 @@ vrx::BufferSpan TForm1::Buffer() {
 }
 
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
-  const vrx::MessageText message = vrx::FailureMessage(failure, path);
+  // The copy's native name is UTF-8, as every path the window hands to the core.
+  const vrx::MessageText message =
+      vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
   if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
 }
 
-void TForm1::ShowImportReport(const std::vector<AnsiString>& unread,
-                              const std::vector<AnsiString>& notImported) {
-  const vrx::MessageText message = vrx::ImportReportMessage(unread, notImported);
-  if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
+void TForm1::ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable) {
+  vrx::ImportReport counted = report;
+  counted.unusableNames = static_cast<std::size_t>(unusable.size());
+  const vrx::MessageText message = vrx::ImportReportMessage(counted);
+  if (message.caption.empty()) return;
+  // The names Windows-1250 cannot write stay Unicode: the box is put together here.
+  QString text;
+  if (!unusable.isEmpty()) {
+    text = ToQStringForDisplay(vrx::UnusableNamesHeading()) + '\n' + unusable.join('\n');
+    if (!message.text.empty()) text += QStringLiteral("\n\n");
+  }
+  text += ToQStringForDisplay(message.text);
+  Application->MessageBoxW(text, ToQStringForDisplay(message.caption),
+                           counted.HasErrors() ? MB_ICONERROR : MB_ICONWARNING);
 }
 
 void TForm1::ClearBuffer() {
@@ -99,37 +115,44 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   return 1;
 }
 
-bool TForm1::RunRewrite(const AnsiString& path,
-                        const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite) {
+vrx::Failure TForm1::RunRewrite(
+    const AnsiString& path, const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite) {
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
-  const auto progress = Modal().BeginProgress(ToQString(StatusBar1->SimpleText()));
+  auto progress = Modal().BeginProgress(
+      ToQStringForDisplay("Writing " + ExtractFileName(path)),
+      ToQStringForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
   const vrx::Failure failure = rewrite([&progress](std::uint64_t done, std::uint64_t total) {
     return progress->Update(done, total);
   });
+  // Gone before any box: it would come up over the box once its show delay passed.
+  progress.reset();
   ShowFailure(failure, path);
   if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
-  return !failure;
+  return failure;
 }
 
-bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
-                              int count) {
+vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position,
+                             int count) {
   const auto nativePath = NativePath(path);
   return RunRewrite(path, [&](const vrx::ProgressFn& progress) {
     return vrx::RewriteContainer(nativePath, Buffer(), mode, position, count, progress);
   });
 }
 
-bool TForm1::MoveDisk(int source, int target) {
-  const auto nativePath = NativePath(ContainerPath);
-  return RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
-    return vrx::MoveDisk(nativePath, source, target, progress);
-  });
+bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
+                              int count) {
+  return vrx::ChangeMade(Rewrite(path, mode, position, count));
 }
 
+bool TForm1::MoveDisk(int source, int target) {
+  const auto nativePath = NativePath(ContainerPath);
+  return vrx::ChangeMade(RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
+    return vrx::MoveDisk(nativePath, source, target, progress);
+  }));
+}
+
+// Shows nothing: the import commands name a file that could not be read once, in their report.
 int TForm1::LoadImage(const AnsiString& path) {
-  const diskimage::LoadStatus status = diskimage::LoadImage(NativePath(path), Buffer());
-  const vrx::Failure failure = diskimage::LoadFailure(status);
-  ShowFailure(failure, path);
-  loadFailureShown_ = static_cast<bool>(failure);
-  return status == diskimage::LoadStatus::kLoaded ? 1 : 0;
+  lastLoad_ = diskimage::LoadImage(NativePath(path), Buffer());
+  return lastLoad_.status == diskimage::LoadStatus::kLoaded ? 1 : 0;
 }

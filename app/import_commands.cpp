@@ -2,6 +2,8 @@
 #include "app/Unit1.h"
 
 #include "container/batch_import.h"
+#include "diskimage/image_reader.h"
+#include "platform/vcl/qtext.h"
 #include "platform/vcl/shellapi.h"
 
 using namespace vcl;
@@ -16,25 +18,40 @@ vrx::RewriteMode TForm1::ChooseImportMode(int position, TConfirmForm form) {
   return vrx::rmReplace;
 }
 
+bool TForm1::ChooseImportFile() {
+  OpenDialog1->InitialDir = ImportDir;
+  OpenDialog1->FileName = ImportFileName;
+  try {
+    return OpenDialog1->Execute();
+  } catch (const EUnusableFileName& e) {
+    ShowImportReport({}, {e.FileName});  // named as a drop names it, and the command ends
+    return false;
+  }
+}
+
 void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
   StatusBar1->SetSimpleText("Import D80 running...");
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
     const vrx::RewriteMode mode = ChooseImportMode(n, cfSingle);
-    OpenDialog1->InitialDir = ImportDir;
-    OpenDialog1->FileName = ImportFileName;
-    if (OpenDialog1->Execute()) {
+    if (ChooseImportFile()) {
       const AnsiString file = OpenDialog1->FileName;
       ImportDir = ExtractFilePath(file);
       ImportFileName = ExtractFileName(file);
       StatusBar1->SetSimpleText("Reading " + file + "...");
       Application->ProcessMessages();
       LoadResult = LoadImage(file);
+      vrx::ImportReport report;
       if (LoadResult != 0) {
-        RewriteContainer(ContainerPath, mode, n, 0);
-      } else if (!loadFailureShown_) {
-        ShowImportReport({file}, {});
+        const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
+        const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0));
+        if (imported && !leftOut.text.empty()) report.leftOut.push_back(leftOut.text);
+      } else if (const vrx::Failure failure = diskimage::LoadFailure(lastLoad_.status)) {
+        ShowFailure(failure, file);  // the read's own words for the one file
+      } else {
+        report.unread.push_back(file);
       }
+      ShowImportReport(report);
       ListBox1->SetItemIndex(n);
     }
   }
@@ -45,9 +62,15 @@ void TForm1::WMDropFiles(TMessage& Message) {
   const auto drop = reinterpret_cast<HDROP>(Message.WParam);
   const unsigned int count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   ListBox3->Items->Clear();
+  unusableDropped_.clear();
   for (unsigned int i = 0; i < count; ++i) {
     // Ask for the length first, so that no name is ever cut short.
     const unsigned int length = DragQueryFileA(drop, i, nullptr, 0);
+    if (length == 0) {
+      // Windows-1250 cannot write this name: it is skipped, and named in the report.
+      unusableDropped_ << DragQueryFileName(drop, i);
+      continue;
+    }
     AnsiString name(length + 1, '\0');
     DragQueryFileA(drop, i, name.data(), length + 1);
     name.resize(length);
@@ -64,13 +87,29 @@ void TForm1::ImportDroppedFiles() {
     return;
   }
   StatusBar1->SetSimpleText("Import D80 running...");
+  if (ListBox3->Items->Count() == 0) {
+    ShowImportReport({}, unusableDropped_);  // no name could be used: nothing to ask
+    StatusBar1->SetSimpleText(ReadyText);
+    return;
+  }
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
     const vrx::RewriteMode mode = ChooseImportMode(n, cfBatch);
+    vrx::ImportReport report;
+    std::string leftOut;  // the note of the image just read, told once it is in
     vrx::BatchSteps steps;
-    steps.load = [this](const std::string& file) { return (LoadResult = LoadImage(file)) != 0; };
-    steps.write = [this, mode](int position) {
-      return RewriteContainer(ContainerPath, mode, position, 0);
+    steps.load = [&](const std::string& file) {
+      LoadResult = LoadImage(file);
+      leftOut = diskimage::LeftOutNote(lastLoad_, file).text;
+      return LoadResult != 0;
+    };
+    steps.write = [&](int position) {
+      const vrx::Failure failure = Rewrite(ContainerPath, mode, position, 0);
+      if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
+      // Only the folder's sync failed: the image is in, and was reported.
+      const bool made = vrx::ChangeMade(failure);
+      if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
+      return made;
     };
     steps.afterFile = [this](int position) {
       ListBox1->SetItemIndex(position);
@@ -78,7 +117,9 @@ void TForm1::ImportDroppedFiles() {
     };
     const auto dropList = [this] { return ListBox3->Items->Lines(); };
     const vrx::BatchOutcome outcome = vrx::ImportBatch(dropList, n, steps);
-    ShowImportReport(outcome.unread, outcome.notImported);
+    report.unread = outcome.unread;
+    report.notImported = outcome.notImported;
+    ShowImportReport(report, unusableDropped_);
   }
   StatusBar1->SetSimpleText(ReadyText);
 }

@@ -1,9 +1,39 @@
 // vrek-tools: the window for maintaining a VRX container of virtual floppy disks.
 #include <QApplication>
+#include <QLocale>
+#include <cstdio>
 
 #include "app/Unit1.h"
+#include "app/command_line.h"
+#include "app/qt_translations.h"
+
+namespace {
+
+int Print(std::FILE* stream, const std::string& text, int status) {
+  std::fputs(text.c_str(), stream);
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts, so they need no display.
+  switch (ReadEarlyAnswer(argc, argv)) {
+    case EarlyAnswer::kHelp:
+      return Print(stdout, HelpText(), 0);
+    case EarlyAnswer::kVersion:
+      return Print(stdout, VersionText(), 0);
+    case EarlyAnswer::kNone:
+      break;
+  }
   QApplication qt(argc, argv);
+  const StartContainer start = ReadStartContainer(QCoreApplication::arguments());
+  if (!start.error.isEmpty()) {
+    return Print(
+        stderr,
+        "vrek-tools: " + start.error.toStdString() + "\nTry 'vrek-tools --help' for more.\n", 2);
+  }
+  InstallQtTranslations(QLocale::system());
+  if (start.path) OpenAtStart(*start.path);
   return WinMain();
 }

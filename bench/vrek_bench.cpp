@@ -22,6 +22,9 @@
 #include "container/scan.h"
 #include "platform/files/files.h"
 
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,17 +156,37 @@ void CopyWithBuffer(int in, int out, std::uint64_t) {
 
 using CopyFn = void (*)(int in, int out, std::uint64_t length);
 
+double Seconds(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long the last phases of a copy-and-replace took: the fsync of the copy, then the rename
+// with what follows it (the folder's sync, the old file's blocks given back).
+struct LastPhases {
+  double sync = 0;
+  double rename = 0;
+};
+
 // Copy, sync, rename over the original, sync the folder: what a rewrite must at least do.
-void PlainCopyAndReplace(const fs::path& path, CopyFn copy) {
+LastPhases PlainCopyAndReplace(const fs::path& path, CopyFn copy) {
   const fs::path temporary = path.string() + ".plain";
+  LastPhases phases;
+  double& sync = phases.sync;
   {
     const Fd in = OpenOrDie(path, O_RDONLY);
     const Fd out = OpenOrDie(temporary, O_WRONLY | O_CREAT | O_TRUNC);
     copy(in.fd, out.fd, fs::file_size(path));
-    if (::fsync(out.fd) != 0) Die("cannot sync the copy");
+    sync = Seconds([&] {
+      if (::fsync(out.fd) != 0) Die("cannot sync the copy");
+    });
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) Die("cannot rename the copy");
-  SyncFolder(path.parent_path());
+  phases.rename = Seconds([&] {
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) Die("cannot rename the copy");
+    SyncFolder(path.parent_path());
+  });
+  return phases;
 }
 
 // The plain listing: 1,024 bytes at each slot's offset.
@@ -183,12 +206,6 @@ class QuietListener : public vrx::ScanListener {
   void ContainerOpened() override {}
   std::uint64_t DescribeDisk(int) override { return vrx::kDataSize; }
 };
-
-double Seconds(const std::function<void()>& step) {
-  const auto start = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double Median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
@@ -237,15 +254,28 @@ struct Samples {
                         {"plain copy (read/write 1 MiB)", CopyWithBuffer, {}}};
   int plainRuns = 0;
   std::vector<double> insertFirst, replaceMiddle, deleteMiddle, insertBeyond, scan, probeLoop;
+  // The last phases: the plain copy's fsync and rename (with the folder's sync and the old
+  // file's release), the rewrite's final fsync (between its last two progress reports), and its
+  // rename, folder sync and the old container's release (after the last report).
+  std::vector<double> plainSync, plainRename, finalSync, renameAndFolder;
 };
 
 void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode, int position,
-             std::vector<double>& samples) {
+             std::vector<double>& samples, Samples& all) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point previous{}, last{};
+  const vrx::ProgressFn progress = [&](std::uint64_t, std::uint64_t) {
+    previous = last;
+    last = Clock::now();
+    return true;
+  };
   samples.push_back(Seconds([&] {
-    if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1)) {
+    if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1, progress)) {
       Die("a rewrite failed: " + vrx::FailureMessage(failure, path.string()).text);
     }
   }));
+  all.finalSync.push_back(std::chrono::duration<double>(last - previous).count());
+  all.renameAndFolder.push_back(std::chrono::duration<double>(Clock::now() - last).count());
 }
 
 // One run of every rewrite, each after a plain copy (the kinds by turns, so that each is spread
@@ -254,15 +284,18 @@ void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode
 void MeasureRewrites(const fs::path& path, int disks, vrx::BufferSpan buffer, Samples& samples) {
   const int middle = disks / 2;
   const std::function<void()> rewrites[] = {
-      [&] { Rewrite(path, buffer, vrx::rmDelete, middle, samples.deleteMiddle); },
-      [&] { Rewrite(path, buffer, vrx::rmInsert, 0, samples.insertFirst); },
-      [&] { Rewrite(path, buffer, vrx::rmReplace, middle, samples.replaceMiddle); },
-      [&] { Rewrite(path, buffer, vrx::rmDelete, middle, samples.deleteMiddle); },
-      [&] { Rewrite(path, buffer, vrx::rmInsert, disks + 1, samples.insertBeyond); },
+      [&] { Rewrite(path, buffer, vrx::rmDelete, middle, samples.deleteMiddle, samples); },
+      [&] { Rewrite(path, buffer, vrx::rmInsert, 0, samples.insertFirst, samples); },
+      [&] { Rewrite(path, buffer, vrx::rmReplace, middle, samples.replaceMiddle, samples); },
+      [&] { Rewrite(path, buffer, vrx::rmDelete, middle, samples.deleteMiddle, samples); },
+      [&] { Rewrite(path, buffer, vrx::rmInsert, disks + 1, samples.insertBeyond, samples); },
   };
   for (const auto& rewrite : rewrites) {
     PlainCopy& plain = samples.plain[samples.plainRuns++ % std::size(samples.plain)];
-    plain.samples.push_back(Seconds([&] { PlainCopyAndReplace(path, plain.copy); }));
+    LastPhases phases;
+    plain.samples.push_back(Seconds([&] { phases = PlainCopyAndReplace(path, plain.copy); }));
+    samples.plainSync.push_back(phases.sync);
+    samples.plainRename.push_back(phases.rename);
     rewrite();
   }
 }
@@ -331,6 +364,10 @@ int main(int argc, char** argv) {
   PrintRatio("rewrite: insert beyond the end", samples.insertBeyond, baseline, plain, 1.10);
   PrintRatio("listing scan", samples.scan, "plain 1 KiB read loop", Median(samples.probeLoop),
              1.50);
+  PrintPlain("plain copy: fsync", samples.plainSync);
+  PrintPlain("plain copy: rename and after", samples.plainRename);
+  PrintPlain("rewrite: final fsync", samples.finalSync);
+  PrintPlain("rewrite: rename and after", samples.renameAndFolder);
   std::printf("%-30s %8.1f MiB\n", "peak memory (ru_maxrss)", PeakMemoryKiB() / 1024.0);
   return 0;
 }

@@ -13,16 +13,24 @@
 namespace cli {
 namespace {
 
-enum Option : unsigned { kJson = 1u << 0, kRewrite = 1u << 1, kYes = 1u << 2 };
+enum Option : unsigned {
+  kJson = 1u << 0,
+  kRewrite = 1u << 1,
+  kYes = 1u << 2,
+  kAll = 1u << 3,
+  kForce = 1u << 4,
+};
 
 struct OptionName {
   Option option;
   std::string_view word;
 };
-constexpr std::array<OptionName, 3> kOptions = {{
+constexpr std::array<OptionName, 5> kOptions = {{
     {kJson, "--json"},
     {kRewrite, "--rewrite"},
     {kYes, "--yes"},
+    {kAll, "--all"},
+    {kForce, "--force"},
 }};
 
 struct CommandForm {
@@ -32,9 +40,10 @@ struct CommandForm {
   std::size_t minOperands;
   std::size_t maxOperands;
   unsigned options;
+  const char* otherForm = nullptr;  // a second synopsis, written out whole
 };
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-constexpr std::array<CommandForm, 7> kCommands = {{
+constexpr std::array<CommandForm, 10> kCommands = {{
     {Command::kList, "list", "CONTAINER", 1, 1, kJson},
     {Command::kExport, "export", "CONTAINER POSITION OUTPUT", 3, 3, 0},
     {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes},
@@ -42,6 +51,10 @@ constexpr std::array<CommandForm, 7> kCommands = {{
     {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes},
     {Command::kMove, "move", "CONTAINER FROM TO", 3, 3, 0},
     {Command::kVerify, "verify", "CONTAINER", 1, 1, 0},
+    {Command::kFiles, "files", "CONTAINER POSITION [FOLDER]", 2, 3, kJson},
+    {Command::kGet, "get", "CONTAINER POSITION PATH [OUTPUT]", 3, 4, kForce,
+     "vrx get CONTAINER POSITION --all FOLDER [--force]"},
+    {Command::kFind, "find", "CONTAINER PATTERN", 2, 2, kJson},
 }};
 
 const CommandForm& FormOf(Command command) {
@@ -116,6 +129,28 @@ bool TakeOperands(const std::vector<std::string>& operands, Arguments& arguments
     case Command::kList:
     case Command::kVerify:
       return true;
+    case Command::kFind:
+      arguments.pattern = operands[1];
+      if (arguments.pattern.empty()) {
+        error = "PATTERN is empty.";
+        return false;
+      }
+      return true;
+    case Command::kFiles:
+      if (operands.size() > 2) arguments.diskPath = operands[2];
+      break;
+    case Command::kGet:
+      if (arguments.all) {
+        if (operands.size() > 3) {
+          error = "too many operands for 'vrx get --all': '" + NativeToUtf8(operands[3]) + "'.";
+          return false;
+        }
+        arguments.output = operands[2];
+      } else {
+        arguments.diskPath = operands[2];
+        if (operands.size() > 3) arguments.output = operands[3];
+      }
+      break;
     case Command::kExport:
       arguments.output = operands[2];
       break;
@@ -169,13 +204,17 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
     for (const OptionName& known : kOptions) {
       if (word == known.word) option = known.option;
     }
-    if ((option & form.options) == 0) {
+    // --all names another form of get, whose options are the same.
+    const unsigned allowed = form.options | (form.otherForm != nullptr ? kAll : 0u);
+    if ((option & allowed) == 0) {
       return UsageError(form.command, "'" + NativeToUtf8(word) + "' is not an option of 'vrx " +
                                           form.name + "'.");
     }
     parsed.arguments.json |= option == kJson;
     parsed.arguments.rewrite |= option == kRewrite;
     parsed.arguments.yes |= option == kYes;
+    parsed.arguments.all |= option == kAll;
+    parsed.arguments.force |= option == kForce;
   }
 
   if (operands.size() < form.minOperands) {
@@ -212,18 +251,33 @@ const char* CommandName(Command command) {
   return FormOf(command).name;
 }
 
-std::string Synopsis(Command command) {
-  const CommandForm& form = FormOf(command);
+namespace {
+
+std::vector<std::string> SynopsisLines(const CommandForm& form) {
   std::string line = std::string("vrx ") + form.name + " " + form.operands;
   for (const OptionName& option : kOptions) {
     if ((form.options & option.option) != 0) line.append(" [").append(option.word).append("]");
   }
-  return line;
+  std::vector<std::string> lines = {line};
+  if (form.otherForm != nullptr) lines.emplace_back(form.otherForm);
+  return lines;
+}
+
+}  // namespace
+
+std::string Synopsis(Command command) {
+  std::string text;
+  for (const std::string& line : SynopsisLines(FormOf(command))) {
+    text.append(text.empty() ? "" : "\n   or: ").append(line);
+  }
+  return text;
 }
 
 std::string AllSynopses() {
   std::string text;
-  for (const CommandForm& form : kCommands) text += "  " + Synopsis(form.command) + "\n";
+  for (const CommandForm& form : kCommands) {
+    for (const std::string& line : SynopsisLines(form)) text += "  " + line + "\n";
+  }
   return text;
 }
 

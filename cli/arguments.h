@@ -8,7 +8,18 @@
 
 namespace cli {
 
-enum class Command { kList, kExport, kImport, kCreate, kDelete, kMove, kVerify };
+enum class Command {
+  kList,
+  kExport,
+  kImport,
+  kCreate,
+  kDelete,
+  kMove,
+  kVerify,
+  kFiles,
+  kGet,
+  kFind,
+};
 
 // What one command is to do. Paths stay the bytes the shell gave (the file system's encoding).
 struct Arguments {
@@ -17,11 +28,15 @@ struct Arguments {
   int position = 0;                // POSITION, or FROM of move
   int target = 0;                  // TO of move
   int count = 1;                   // COUNT of create
-  std::string output;              // OUTPUT of export
+  std::string output;              // OUTPUT of export and get, FOLDER of get --all
   std::vector<std::string> files;  // FILE... of import
+  std::string diskPath;            // FOLDER of files, PATH of get: inside the disk
+  std::string pattern;             // PATTERN of find, in the terminal's encoding
   bool json = false;
   bool rewrite = false;
   bool yes = false;
+  bool all = false;    // get every file
+  bool force = false;  // get may replace files
 };
 
 // The outcome of reading the command line.
@@ -41,7 +56,8 @@ struct Parsed {
 // "--" ends them. Positions are decimal numbers from 0 to kLastPosition.
 Parsed ParseArguments(std::span<const std::string> words);
 
-// The command's name as typed, and its synopsis line ("vrx list CONTAINER [--json]").
+// The command's name as typed, and its synopsis ("vrx list CONTAINER [--json]"; a command of
+// two forms gives both, the second on a line of its own after "   or: ").
 const char* CommandName(Command command);
 std::string Synopsis(Command command);
 // Every command's synopsis, one a line.

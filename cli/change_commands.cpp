@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "cli/progress.h"
+#include "cli/terminal_text.h"
 #include "container/batch_import.h"
+#include "container/change_lock.h"
 #include "container/failure.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
@@ -23,7 +26,7 @@ namespace {
 // The list a command decides on; false after saying why the container cannot be listed whole.
 bool ListWhole(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
   listing = ListContainer(arguments.container, buffer);
-  if (listing.scan.opened && !listing.scan.listing) return true;
+  if (ListedForChange(listing.scan)) return true;
   PrintFailure(listing.scan.listing, arguments.container);
   return false;
 }
@@ -75,10 +78,12 @@ std::optional<CreatedFile> CreateEmptyContainer(const std::string& path) {
   return CreatedFile{st.st_dev, st.st_ino};
 }
 
-// Removes the container that CreateEmptyContainer made, while it is still that empty file.
+// Removes the container that CreateEmptyContainer made, while it is still that empty file and
+// no other changer is at work on it (one that holds its lock may be filling it).
 void RemoveCreatedContainer(const std::string& path, const CreatedFile& created) {
+  const vrx::LockedContainer locked = vrx::LockForChange(path, std::chrono::milliseconds(0));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
+  if (locked.lock && ::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
       st.st_ino == created.inode && st.st_size == 0) {
     ::unlink(path.c_str());
   }
@@ -101,29 +106,37 @@ int ImportCommand(const Arguments& arguments) {
   }
 
   InterruptCatcher interrupts;
-  bool cancelled = false;
+  vrx::ImportReport report;
+  std::string leftOut;          // the note of the image just read, told once it is in
+  bool failedAfterAll = false;  // a change made, but not made durable
   vrx::BatchSteps steps;
-  steps.load = [&buffer](const std::string& file) {
-    const diskimage::LoadStatus status = diskimage::LoadImage(file, buffer.Span());
-    PrintFailure(diskimage::LoadFailure(status), file);
-    return status == diskimage::LoadStatus::kLoaded;
+  steps.load = [&](const std::string& file) {
+    // A file that cannot be read is named once, in the report.
+    const diskimage::LoadedImage image = diskimage::LoadImage(file, buffer.Span());
+    leftOut = diskimage::LeftOutNote(image, PathForMessage(file)).text;
+    return image.status == diskimage::LoadStatus::kLoaded;
   };
   steps.write = [&](int position) {
     const vrx::Failure failure = Rewrite(arguments, buffer.Span(), mode, position, 0);
     if (failure.kind == vrx::FailureKind::kCancelled) {
-      cancelled = true;
+      report.cancelled = true;
     } else {
       PrintFailure(failure, arguments.container);
       SayIfTooLate(failure);
     }
-    return !failure;
+    const bool made = vrx::ChangeMade(failure);
+    failedAfterAll = failedAfterAll || (failure && made);
+    if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
+    return made;
   };
   const vrx::BatchOutcome outcome =
       vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
+  report.unread = outcome.unread;
+  report.notImported = outcome.notImported;
 
-  PrintImportReport(outcome.unread, outcome.notImported);
-  if (cancelled) return Cancelled();
-  return outcome.unread.empty() && outcome.notImported.empty() ? kSuccess : kFailure;
+  PrintImportReport(report);
+  if (report.cancelled) return Cancelled();
+  return report.HasErrors() || failedAfterAll ? kFailure : kSuccess;
 }
 
 int CreateCommand(const Arguments& arguments) {

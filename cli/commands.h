@@ -19,6 +19,11 @@ int ListCommand(const Arguments& arguments);
 int ExportCommand(const Arguments& arguments);
 int VerifyCommand(const Arguments& arguments);
 
+// Commands that look inside disks (disk_files_commands.cpp).
+int FilesCommand(const Arguments& arguments);
+int GetCommand(const Arguments& arguments);
+int FindCommand(const Arguments& arguments);
+
 // Changing commands (change_commands.cpp): each change is one rewrite of the core.
 int ImportCommand(const Arguments& arguments);
 int CreateCommand(const Arguments& arguments);

@@ -20,19 +20,21 @@ void PrintOut(const std::string& text) {
 
 int ListCommand(const Arguments& arguments) {
   WorkingBuffer buffer;
-  const Listing listing = ListContainer(arguments.container, buffer.Span());
-  if (!listing.scan.opened) {
-    PrintFailure(listing.scan.listing, arguments.container);
-    return kFailure;
-  }
+  vrx::ScanResult scan;
   if (arguments.json) {
-    PrintOut(ListingJson(listing.lines));
+    const Listing listing = ListContainer(arguments.container, buffer.Span());
+    scan = listing.scan;
+    if (scan.opened) PrintOut(ListingJson(listing.lines));
   } else {
-    for (const ListedDisk& listed : listing.lines) PrintOut(Cp1250ToTerminal(listed.line) + "\n");
+    // Each line goes out as it is found: nothing grows with the container.
+    scan = EachListed(arguments.container, buffer.Span(), [](const ListedDisk& listed) {
+      PrintOut(Cp1250ToTerminal(listed.line) + "\n");
+    });
   }
-  // A read that failed on the way: the lines before it stand, as in the window.
-  PrintFailure(listing.scan.listing, arguments.container);
-  return listing.scan.listing ? kFailure : kSuccess;
+  // A read that failed on the way, or a file longer than any container: the lines before
+  // stand, as in the window.
+  PrintFailure(scan.listing, arguments.container);
+  return scan.listing ? kFailure : kSuccess;
 }
 
 int ExportCommand(const Arguments& arguments) {
@@ -93,7 +95,10 @@ int VerifyCommand(const Arguments& arguments) {
                " virtual disks: longer than the largest container (" +
                std::to_string(vrx::kMaxContainerSize) + " bytes).");
   }
-  PrintFailure(listing.scan.listing, arguments.container);
+  // A file longer than any container was said above, in so many words.
+  if (listing.scan.listing.kind != vrx::FailureKind::kTooManyDisks) {
+    PrintFailure(listing.scan.listing, arguments.container);
+  }
   return partial != 0 || tooLong || listing.scan.listing ? kFailure : kSuccess;
 }
 

@@ -2,18 +2,18 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/listing.h"
 
 namespace cli {
 
-// `text` (UTF-8) as a JSON string literal, quotes included.
-std::string JsonString(std::string_view utf8);
-
-// An array of {position, kind, name, label, geometry, flag, imageSize}, one object a line; kind
-// is "sdos", "fat12" or "unknown"; the texts are the list line's fields, blanks included.
+// An array with one object a line, its fields always in this order: position, kind ("sdos",
+// "fat12" or "unknown"), name and trimmedName, label and trimmedLabel, geometry, flag, sides
+// and imageSize. name, label, geometry and flag are the list line's columns, blanks included;
+// the trimmed ones lose the blanks around them. sides is the list line's last column of an
+// SDOS disk ("SS" single-sided, " " double-sided) and null for FAT12 and unknown disks, whose
+// column names the kind, not the sides.
 std::string ListingJson(const std::vector<ListedDisk>& lines);
 
 }  // namespace cli

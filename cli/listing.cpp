@@ -6,25 +6,32 @@
 namespace cli {
 namespace {
 
-// Collects what the window's DescribeDisk would add to its list.
-class Collector : public vrx::ScanListener {
+// Hands on what the window's DescribeDisk would add to its list.
+class Describer : public vrx::ScanListener {
  public:
-  Collector(vrx::BufferSpan buffer, std::vector<ListedDisk>& lines)
-      : buffer_(buffer), lines_(lines) {}
-  void ContainerOpened() override { lines_.clear(); }
+  Describer(vrx::BufferSpan buffer, const std::function<void(const ListedDisk&)>& each)
+      : buffer_(buffer), each_(each) {}
+  void ContainerOpened() override {}
   std::uint64_t DescribeDisk(int position) override {
     ListedDisk listed;
     listed.position = position;
     listed.disk = diskimage::IdentifyDisk(vrx::ProbeArea(buffer_));
     listed.line = diskimage::ListLine(position, listed.disk);
-    lines_.push_back(std::move(listed));
-    return lines_.back().disk.imageSize;
+    each_(listed);
+    return listed.disk.imageSize;
   }
 
  private:
   vrx::BufferSpan buffer_;
-  std::vector<ListedDisk>& lines_;
+  const std::function<void(const ListedDisk&)>& each_;
 };
+
+vrx::ScanResult Scan(const std::string& path, vrx::BufferSpan buffer,
+                     const vrx::ScanRequest& request,
+                     const std::function<void(const ListedDisk&)>& each) {
+  Describer describer(buffer, each);
+  return vrx::ScanContainer(path, buffer, request, describer);
+}
 
 }  // namespace
 
@@ -58,9 +65,18 @@ bool Listing::AnyRecognised(int first, int count) const {
 Listing ListContainer(const std::string& path, vrx::BufferSpan buffer,
                       const vrx::ScanRequest& request) {
   Listing listing;
-  Collector collector(buffer, listing.lines);
-  listing.scan = vrx::ScanContainer(path, buffer, request, collector);
+  listing.scan = Scan(path, buffer, request,
+                      [&listing](const ListedDisk& listed) { listing.lines.push_back(listed); });
   return listing;
+}
+
+vrx::ScanResult EachListed(const std::string& path, vrx::BufferSpan buffer,
+                           const std::function<void(const ListedDisk&)>& each) {
+  return Scan(path, buffer, {}, each);
+}
+
+bool ListedForChange(const vrx::ScanResult& scan) {
+  return scan.opened && (!scan.listing || scan.listing.kind == vrx::FailureKind::kTooManyDisks);
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,5 +46,14 @@ const char* KindName(diskimage::DiskKind kind);
 // Scans the container at `path` (and copies or exports a virtual disk, as `request` asks).
 Listing ListContainer(const std::string& path, vrx::BufferSpan buffer,
                       const vrx::ScanRequest& request = {});
+
+// Scans the container at `path`, handing each line to `each` as soon as it is identified, in
+// position order, and keeping none.
+vrx::ScanResult EachListed(const std::string& path, vrx::BufferSpan buffer,
+                           const std::function<void(const ListedDisk&)>& each);
+
+// Whether a listing that `ListContainer` made decides a change: the container was listed, and
+// either to its end or up to the last position a command can reach.
+bool ListedForChange(const vrx::ScanResult& scan);
 
 }  // namespace cli

@@ -29,6 +29,12 @@ int Run(const cli::Arguments& arguments) {
       return cli::MoveCommand(arguments);
     case Command::kVerify:
       return cli::VerifyCommand(arguments);
+    case Command::kFiles:
+      return cli::FilesCommand(arguments);
+    case Command::kGet:
+      return cli::GetCommand(arguments);
+    case Command::kFind:
+      return cli::FindCommand(arguments);
   }
   return cli::kWrongUsage;
 }
@@ -47,7 +53,8 @@ int main(int argc, char** argv) {
   int status = cli::kSuccess;
   switch (parsed.kind) {
     case cli::Parsed::Kind::kHelp:
-      Print(stdout, parsed.command ? cli::CommandHelp(*parsed.command) : cli::OverallHelp());
+      Print(stdout, cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command)
+                                                   : cli::OverallHelp()));
       break;
     case cli::Parsed::Kind::kUsageError:
       cli::PrintError(parsed.error);

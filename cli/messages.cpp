@@ -32,12 +32,15 @@ std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
-  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath)));
+  const std::string copy = failure.copy.empty() ? "" : PathForMessage(failure.copy.native());
+  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 
-void PrintImportReport(const std::vector<std::string>& unread,
-                       const std::vector<std::string>& notImported) {
-  PrintMessage(vrx::ImportReportMessage(ForMessage(unread), ForMessage(notImported)));
+void PrintImportReport(const vrx::ImportReport& report) {
+  vrx::ImportReport shown = report;
+  shown.unread = ForMessage(report.unread);
+  shown.notImported = ForMessage(report.notImported);
+  PrintMessage(vrx::ImportReportMessage(shown));
 }
 
 void PrintError(std::string_view utf8) {

@@ -13,10 +13,10 @@ namespace cli {
 // "vrx: caption: text". Nothing for a failure without a message (none, cancelled).
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath);
 
-// The window's report after an import: the files that could not be read, and those a stopped
-// batch did not import. Nothing when both lists are empty.
-void PrintImportReport(const std::vector<std::string>& unread,
-                       const std::vector<std::string>& notImported);
+// The window's report after an import (paths as the shell gave them): the files that could not
+// be read, those a stopped batch did not import, the images taken only in part (notes already
+// in Windows-1250). Nothing when there is nothing to tell.
+void PrintImportReport(const vrx::ImportReport& report);
 
 // A message of the command line's own (UTF-8), as "vrx: text".
 void PrintError(std::string_view utf8);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cwchar>
 
 #include "platform/text/cp1250.h"
 
@@ -99,6 +100,30 @@ class Converter {
   bool fromUtf8_;
 };
 
+// Escapes the control characters of UTF-8 text: C0 and DEL as \xHH, C1 (U+0080 to U+009F,
+// whose CSI a terminal may obey) as \u00HH.
+std::string EscapeControls(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0xF];
+      ++i;
+    } else {
+      out.push_back(static_cast<char>(byte));
+    }
+  }
+  return out;
+}
+
 bool TerminalIsUtf8() {
   static const bool utf8 = IsUtf8(Codeset());
   return utf8;
@@ -112,14 +137,48 @@ std::string ToTerminal(std::string_view utf8) {
   return converter.Convert(utf8);
 }
 
+namespace {
+
+// Whether `text` is exactly one character of the terminal's encoding, one cell wide.
+bool OneCell(const std::string& text) {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  return !text.empty() && std::mbrtowc(&wide, text.data(), text.size(), &state) == text.size() &&
+         ::wcwidth(wide) == 1;
+}
+
+// Each Windows-1250 byte as one character of the terminal's encoding, one cell wide, so that a
+// list line is as wide as it is in UTF-8: transliterated where that gives one character ("č"
+// becomes "c"), else kUnknown (a transliterated "€" would be "EUR").
+const std::array<std::string, 256>& TerminalBytes() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> bytes;
+    for (std::size_t b = 0; b < bytes.size(); ++b) {
+      const char byte = static_cast<char>(b);
+      bytes[b] = std::string(1, byte);
+      if (b < 0x7F) continue;  // ASCII as it is; DEL takes no cell and is shown as others
+      const std::string shown = ToTerminal(text::Cp1250ToUtf8ForDisplay(bytes[b]));
+      bytes[b] = OneCell(shown) ? shown : std::string(1, kUnknown);
+    }
+    return bytes;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string Cp1250ToTerminal(std::string_view cp1250) {
-  return ToTerminal(text::Cp1250ToUtf8(cp1250));
+  if (TerminalIsUtf8()) return text::Cp1250ToUtf8ForDisplay(cp1250);
+  std::string out;
+  out.reserve(cp1250.size());
+  for (const char c : cp1250) out += TerminalBytes()[static_cast<unsigned char>(c)];
+  return out;
 }
 
 std::string NativeToUtf8(std::string_view native) {
-  if (TerminalIsUtf8()) return std::string(native);
+  if (TerminalIsUtf8()) return EscapeControls(native);
   static Converter converter("UTF-8", Codeset(), false);
-  return converter.Convert(native);
+  return EscapeControls(converter.Convert(native));
 }
 
 std::string PathForMessage(std::string_view native) {

@@ -11,11 +11,16 @@ namespace cli {
 // where the system can ("č" -> "c"), else shown as '?'.
 std::string ToTerminal(std::string_view utf8);
 
-// The program's Windows-1250 text (list lines, the core's messages) in the terminal's encoding.
+// The program's Windows-1250 text (list lines, the core's messages) in the terminal's encoding,
+// one character of one cell per byte whatever the encoding, so that a list line keeps its
+// columns: a byte the terminal cannot show becomes '?', one the code page leaves undefined
+// text::kUndefinedByteShown (or '?').
 std::string Cp1250ToTerminal(std::string_view cp1250);
 
-// Bytes in the terminal's encoding (command-line words, file names) as UTF-8; bytes that are
-// not text in that encoding become '?'.
+// Bytes in the terminal's encoding (command-line words, file names) as UTF-8 text to show;
+// bytes that are not text in that encoding become '?', and control characters (C0, DEL, and
+// C1 such as CSI) are shown escaped ("\x1b", "\u009b"), so that a name can never drive the
+// terminal.
 std::string NativeToUtf8(std::string_view native);
 
 // A file name as the shell gave it, as Windows-1250 for the core's messages: characters the

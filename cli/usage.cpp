@@ -17,7 +17,9 @@ const char* Details(Command command) {
              "disk still shows position 0.\n"
              "\n"
              "  --json  an array of objects {position, kind (\"sdos\", \"fat12\" or \"unknown\"),\n"
-             "          name, label, geometry, flag, imageSize}; texts in UTF-8, blanks kept\n";
+             "          name, trimmedName, label, trimmedLabel, geometry, flag, sides (\"SS\" or\n"
+             "          \" \" for SDOS, null otherwise), imageSize}, one a line, in this order;\n"
+             "          texts in UTF-8, blanks kept (the trimmed ones drop the outer blanks)\n";
     case Command::kExport:
       return "Writes the disk image of the virtual disk at POSITION to the file OUTPUT, which is\n"
              "replaced if it exists. The image is as long as the disk's kind gives it (the\n"
@@ -51,6 +53,48 @@ const char* Details(Command command) {
       return "Checks CONTAINER: its length, the number of whole virtual disks, a partial last\n"
              "disk, and each disk's kind (sdos, fat12 or unknown). Exits with 1 when the length\n"
              "is not a whole number of disks, or exceeds 4954 disks.\n";
+    case Command::kFiles:
+      return "Lists the folder FOLDER (the root folder when it is left out) of the FAT12 disk at\n"
+             "POSITION, one line per file or folder, as ls -l would: the attributes (d folder,\n"
+             "r read-only, h hidden, s system, a archive), the size in bytes (<DIR> for a\n"
+             "folder), the date and time of the last change and the name (the long name where\n"
+             "there is one). FOLDER is a path on the disk, its parts apart by \"/\" or \"\\\", "
+             "each\n"
+             "the long or the short name; case does not count. A file is listed by itself.\n"
+             "A damaged disk is listed as far as it can be read: the damaged entries are\n"
+             "marked, what is wrong is said on standard error, and the exit status is 1.\n"
+             "The files of D40/D80 disks cannot be shown.\n"
+             "\n"
+             "  --json  an object {position, label, folder, damaged, damage: [{path, problem}],\n"
+             "          entries: [{name, shortName, path, folder, size, modified, attributes:\n"
+             "          {readOnly, hidden, system, archive}, damage}]}; texts in UTF-8\n";
+    case Command::kGet:
+      return "Copies the file PATH of the FAT12 disk at POSITION to the file OUTPUT, or to a file\n"
+             "of its name in the current folder or in the folder OUTPUT; OUTPUT \"-\" writes it\n"
+             "to standard output.\n"
+             "With --all, copies every file of the disk into FOLDER (made when it is missing),\n"
+             "its folders kept. Names from the disk are made safe: characters no file name may\n"
+             "hold, and trailing dots and blanks, become \"_\", device names (CON, NUL, COM1...)\n"
+             "get a \"_\" in front, and nothing is ever written outside FOLDER. No file is\n"
+             "replaced: when one is there already, nothing at all is written. A damaged file is\n"
+             "not copied (exit status 1).\n"
+             "\n"
+             "  --all    copy every file of the disk into FOLDER\n"
+             "  --force  replace files that are there (never a folder, never through a link)\n";
+    case Command::kFind:
+      return "Finds the disks of CONTAINER whose name or label, or the name of one of whose\n"
+             "files or folders (the long name where there is one), matches PATTERN, and prints\n"
+             "one line per match: the disk's list line, and for a file or a folder its path on\n"
+             "the disk (\"/GAMES/PRINCE.EXE\", a folder's with \"/\" at the end). Case and\n"
+             "diacritics do not count: \"hry\" finds \"Hry řeší\". A PATTERN without wildcards\n"
+             "is found anywhere in a name; one with *, ? or [...] must match the whole name\n"
+             "(\"*.exe\"). A PATTERN with \"/\" is matched with paths from the disk's root,\n"
+             "beginning at any folder unless it begins with \"/\" (\"games/*.exe\"). Unknown\n"
+             "disks have no name or label to match, and the files of D40/D80 disks cannot be\n"
+             "searched. Exits with 0 when anything matched, 1 when nothing did.\n"
+             "\n"
+             "  --json  an array of objects {position, kind, name, label, line, match (\"disk\",\n"
+             "          \"file\" or \"folder\"), path (null for a disk)}; texts in UTF-8\n";
   }
   return "";
 }
@@ -63,6 +107,8 @@ std::string OverallHelp() {
          "Maintains a VRX container: up to 4954 virtual floppy disks of 866816 bytes each,\n"
          "at positions 0 to 4953. Every change writes a complete copy (CONTAINER.new), makes\n"
          "it durable and renames it over CONTAINER, so the container is never half changed.\n"
+         "One change at a time: while another program changes the container, a change waits a\n"
+         "moment, then is refused. Listing and export never wait.\n"
          "\n"
          "Commands:\n" +
          AllSynopses() +

@@ -1,6 +1,7 @@
 // The texts of the core's failures, shared by the window and the command-line companion.
 #include "container/failure.h"
 
+#include "container/layout.h"
 #include "platform/text/cp1250.h"
 
 namespace vrx {
@@ -15,12 +16,14 @@ std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
 
 }  // namespace
 
-MessageText FailureMessage(const Failure& failure, std::string_view path) {
+MessageText FailureMessage(const Failure& failure, std::string_view path,
+                           std::string_view copyPath) {
   using text::Cp1250;
   const std::string loadVrx = Cp1250("Chyba načítání VRX");
   const std::string saveVrx = Cp1250("Chyba ukládání VRX");
   const std::string saveD80 = Cp1250("Chyba ukládání D80");
-  const std::string copy = std::string(path) + ".new";
+  const std::string copy = copyPath.empty() ? std::string(path) + ".new" : std::string(copyPath);
+  const std::string notDone = Cp1250(", a proto změna nebyla provedena. ");
   const std::string cannotOpen = Cp1250(" se nepodařilo otevřít. ");
   const std::string cannotRead = Cp1250(" se nepodařilo přečíst. ");
   const std::string cannotWrite = Cp1250(" se nepodařilo zapsat. ");
@@ -53,6 +56,32 @@ MessageText FailureMessage(const Failure& failure, std::string_view path) {
       return {saveD80, Concat("Soubor ", path, cannotWrite)};
     case FailureKind::kReadImage:
       return {Cp1250("Chyba načítání D80"), Concat("Soubor ", path, cannotRead)};
+    case FailureKind::kBusy:
+      return {saveVrx, Concat(path, "",
+                              ": the container is being changed by another program. Nothing was "
+                              "changed: try again when it has finished. ")};
+    case FailureKind::kContainerChanged:
+      return {saveVrx,
+              Concat("Soubor ", path,
+                     Cp1250(" mezitím změnil, přesunul nebo odstranil jiný program") + notDone)};
+    case FailureKind::kCopyChanged:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" mezitím odstranil nebo nahradil jiný program") + notDone)};
+    case FailureKind::kCopyNameTaken:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" už existuje a patří jinému uživateli nebo je to složka, a "
+                                     "proto jej nelze nahradit. Změna nebyla provedena. "))};
+    case FailureKind::kFolderNotSynced:
+      return {saveVrx, Concat("Soubor ", path,
+                              Cp1250(" byl změněn, ale složku, v níž leží, se nepodařilo uložit "
+                                     "na disk: po výpadku napájení se může vrátit jeho původní "
+                                     "obsah. "))};
+    case FailureKind::kTooManyDisks:
+      return {loadVrx, Concat("Soubor ", path,
+                              Cp1250(" je delší než největší možný kontejner (4954 virtuálních "
+                                     "disket), a proto je vypsáno jen prvních 4954 disket. "))};
+    case FailureKind::kNoSpaceExport:
+      return {saveD80, Concat(Cp1250("Na disku není dost místa pro soubor "), path, ". ")};
   }
   return {};
 }
@@ -78,18 +107,48 @@ MessageText BatchDataLossQuestion(int count, int position) {
 
 MessageText ImportReportMessage(const std::vector<std::string>& unread,
                                 const std::vector<std::string>& notImported) {
+  ImportReport report;
+  report.unread = unread;
+  report.notImported = notImported;
+  return ImportReportMessage(report);
+}
+
+MessageText LeftOutMessage(std::string_view path, std::uint64_t leftOut, bool moreThan) {
+  using text::Cp1250;
+  return {"Import D80",
+          Concat("Soubor ", path,
+                 Cp1250(" je delší než virtuální disketa: importováno bylo jen prvních ") +
+                     std::to_string(kDataSize) + Cp1250(" bajtů. Počet vynechaných bajtů: ") +
+                     (moreThan ? Cp1250("více než ") : std::string()) + std::to_string(leftOut) +
+                     ". ")};
+}
+
+MessageText ImportReportMessage(const ImportReport& report) {
   using text::Cp1250;
   std::string body;
-  const auto section = [&body](const std::string& heading, const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
+  const auto paragraph = [&body](const std::string& text) {
     if (!body.empty()) body += "\n\n";
-    body += heading;
-    for (const auto& path : paths) body += "\n" + path;
+    body += text;
   };
-  section(Cp1250("Tyto soubory se nepodařilo načíst:"), unread);
-  section(Cp1250("Tyto soubory nebyly importovány:"), notImported);
-  if (body.empty()) return {};
-  return {Cp1250("Chyba načítání D80"), body};
+  const auto section = [&](const std::string& heading, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    std::string text = heading;
+    for (const auto& path : paths) text += "\n" + path;
+    paragraph(text);
+  };
+  section(Cp1250("Tyto soubory se nepodařilo načíst:"), report.unread);
+  section(report.cancelled ? Cp1250("Import byl zrušen. Tyto soubory nebyly importovány:")
+                           : Cp1250("Tyto soubory nebyly importovány:"),
+          report.notImported);
+  for (const auto& note : report.leftOut) paragraph(note);
+  if (body.empty() && report.unusableNames == 0) return {};
+  return {report.HasErrors() ? Cp1250("Chyba načítání D80") : "Import D80", body};
+}
+
+std::string UnusableNamesHeading() {
+  return text::Cp1250(
+      "Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat ve "
+      "Windows-1250:");
 }
 
 }  // namespace vrx

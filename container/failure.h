@@ -1,6 +1,9 @@
 // What can go wrong in the core, as values, and the one text each front end shows for it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +24,31 @@ enum class FailureKind {
   kOpenExport,        // the export file cannot be created
   kWriteExport,       // a write, flush or close of the export file failed
   kReadImage,         // an image file could not be read to its end
+  kBusy,              // another program is changing the container: nothing was done
+  kContainerChanged,  // another program changed, moved or removed the container meanwhile
+  kCopyChanged,       // another program removed or replaced the copy before the rename
+  kCopyNameTaken,     // another user's file, or a folder, stands at the copy's name
+  kFolderNotSynced,   // the change is in place, but its folder could not be made durable
+  kTooManyDisks,      // the listing stopped after kMaxDisks disks: the file goes on
+  kNoSpaceExport,     // the file system has no room for the export file
 };
 
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   int position = -1;  // the virtual disk concerned, where one is (kIncompleteSource)
+  // The copy concerned, for the copy kinds: beside the container (its links resolved), under
+  // the container's name with ".new" appended, or a shorter one where that is too long.
+  std::filesystem::path copy{};
 
   explicit operator bool() const { return kind != FailureKind::kNone; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };
+
+// Whether the change was made all the same: none failed, or only the folder's sync after the
+// rename (the change is in place, though a power cut may undo it).
+inline bool ChangeMade(const Failure& failure) {
+  return !failure || failure.kind == FailureKind::kFolderNotSynced;
+}
 
 // A message box's contents, in Windows-1250.
 struct MessageText {
@@ -39,9 +58,11 @@ struct MessageText {
 };
 
 // The message for `failure`. `path` (Windows-1250) names the file the failure is about: the
-// container for the container and copy kinds (the copy's name is derived from it), the export
-// file or the image file for theirs. kNone and kCancelled have no message (empty texts).
-MessageText FailureMessage(const Failure& failure, std::string_view path);
+// container for the container and copy kinds, the export file or the image file for theirs.
+// `copy` is failure.copy as the front end writes a path in Windows-1250; when it is empty, the
+// copy is named `path` + ".new". kNone and kCancelled have no message (empty texts).
+MessageText FailureMessage(const Failure& failure, std::string_view path,
+                           std::string_view copy = {});
 
 // The position prompt's refusal of a number outside 0 to kLastPosition.
 MessageText PositionRangeMessage();
@@ -55,5 +76,32 @@ MessageText BatchDataLossQuestion(int count, int position);
 // a stopped batch did not import (paths in Windows-1250). Empty texts when both lists are empty.
 MessageText ImportReportMessage(const std::vector<std::string>& unread,
                                 const std::vector<std::string>& notImported);
+
+// An image file longer than a disk area, taken only in part: `leftOut` bytes behind its first
+// kDataSize were not imported (more than `leftOut` when `moreThan`).
+MessageText LeftOutMessage(std::string_view path, std::uint64_t leftOut, bool moreThan);
+
+// Everything an import has to tell after its files (paths in Windows-1250).
+struct ImportReport {
+  std::vector<std::string> unread;       // could not be read, skipped
+  std::vector<std::string> notImported;  // left when the batch stopped
+  bool cancelled = false;                // it was the user who stopped it, not a failure
+  std::vector<std::string> leftOut;      // LeftOutMessage texts of images taken only in part
+  // Dropped names the front end could not use; it lists them itself, under
+  // UnusableNamesHeading(), in front of this report's text.
+  std::size_t unusableNames = 0;
+
+  // Whether anything failed (the report is then an error, else a note).
+  bool HasErrors() const {
+    return unusableNames != 0 || !unread.empty() || (!notImported.empty() && !cancelled);
+  }
+};
+
+// The report as one message: empty texts when there is nothing to tell, an empty text under
+// the caption when only unusable names are (the front end's own section).
+MessageText ImportReportMessage(const ImportReport& report);
+
+// The heading of the names a front end could not use (characters Windows-1250 lacks).
+std::string UnusableNamesHeading();
 
 }  // namespace vrx

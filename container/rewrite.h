@@ -1,4 +1,5 @@
-// Rewriting a container: a complete new copy in one pass, made durable, then renamed over it.
+// Rewriting a container: a complete new copy in one pass, made durable, then renamed over it,
+// by one changer at a time.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,11 @@ namespace vrx {
 
 enum RewriteMode { rmInsertBlank = 0, rmReplace = 1, rmDelete = 2, rmInsert = 3 };
 
-// Called between blocks with the bytes written so far and the copy's final length; returning
-// false cancels the rewrite (the container stays as it was, the copy is removed).
+// Called between blocks with the bytes of the copy that have reached the device so far and the
+// copy's final length; the call with `done` equal to `total` comes once the copy is durable,
+// just before it replaces the container. Returning false cancels the rewrite (the container
+// stays as it was, the copy is removed).
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-
-// The copy of the container at `path` is written to `path` + ".new" and renamed over it.
-std::filesystem::path CopyPathFor(const std::filesystem::path& container);
 
 // Rewrites the container with the slot image of `buffer` inserted at `position` (rmInsert),
 // written over the virtual disk there (rmReplace), that virtual disk left out (rmDelete), or
@@ -25,10 +25,21 @@ std::filesystem::path CopyPathFor(const std::filesystem::path& container);
 // at or beyond the end appends, after completing a partial last disk with kPadByte. Apart
 // from that blanking the buffer is not written. A negative `position` or `count` counts as 0.
 //
+// One changer at a time: the change holds the container's ChangeLock from before it reads the
+// container until the result is renamed over it and the folder is synced; another changer is
+// waited for a moment, then the change is refused (kBusy). A container that is a symbolic link
+// is resolved first: the file it names is changed, and the copy goes beside that file
+// (CopyPathFor, or ShortCopyPathFor where that name is too long). The copy is always a fresh
+// file: what stands at its name is removed when it is ours (kCopyNameTaken when not), never
+// followed. It takes the container's permissions, and its owner and group where the process
+// may. A container that another program changes meanwhile is left as that program left it
+// (kContainerChanged), checked once more after the copy is durable, right before the rename.
+//
 // On any failure the container is left byte for byte as it was and a partial copy is removed;
 // only a complete copy whose rename failed stays beside it. Refused before anything is
 // written: a result longer than kMaxContainerSize (kContainerFull), or one that does not fit
-// the free space (kNoSpace).
+// the free space (kNoSpace). kFolderNotSynced: the change is in place, but a power cut may
+// still undo it.
 Failure RewriteContainer(const std::filesystem::path& path, BufferSpan buffer, RewriteMode mode,
                          int position, int count, const ProgressFn& progress = {});
 

@@ -31,15 +31,23 @@ struct ScanResult {
   bool opened = false;  // false: nothing was listed and the listener was not called
   int diskCount = 0;    // virtual disks whose first kProbeSize bytes were read
   bool copied = false;  // the slot image now holds the virtual disk at exportPosition
-  Failure listing;      // kOpenContainer, or kReadContainer (the lines so far stand)
-  Failure exported;     // kOpenExport or kWriteExport; a failed export file is removed
+  // kOpenContainer; kReadContainer, or kTooManyDisks (kMaxDisks listed, the file goes on):
+  // the lines so far stand.
+  Failure listing;
+  // kOpenExport, kWriteExport or kNoSpaceExport: a file the export made is removed, and a file
+  // that stood there is left as it was.
+  Failure exported;
 };
 
 // Lists the container at `path`: one DescribeDisk per virtual disk whose first kProbeSize
-// bytes are in the file, and position 0 always (an empty file included). Touches only the
-// probe area of `buffer`, and the slot image when exportPosition matches a listed position
-// (bytes missing at the end of the file keep what they held). An export writes the disk area
-// of the slot image, as long as the image size but never longer than kDataSize.
+// bytes are in the file, and position 0 always (an empty file included), but no more than
+// kMaxDisks, the positions a command can reach: memory and time stay bounded whatever the
+// file's length. Takes no lock and never waits for a change under way (it lists the container
+// as it was before). Touches only the probe area of `buffer`, and the slot image when
+// exportPosition matches a listed position (bytes missing at the end of the file keep what they
+// held). An export writes the disk area of the slot image, as long as the image size but never
+// longer than kDataSize: into a new file, into a device in place, or onto an existing file (the
+// file a link names) through a fresh file beside it that is renamed over it.
 ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
                          const ScanRequest& request, ScanListener& listener);
 

@@ -45,6 +45,22 @@ static_assert(FitsIn(kSdosName, vrx::kBootSectorSize) &&
               FitsIn(kFatVolumeLabel, vrx::kBootSectorSize) &&
               FitsIn(kFatType, vrx::kBootSectorSize));
 static_assert(kSectorsPerTrack < vrx::kBootSectorSize);
+
+// The BIOS parameter block of a FAT boot sector, little-endian numbers.
+namespace bpb {
+inline constexpr std::size_t kBytesPerSector = 11;     // +11  16 bits
+inline constexpr std::size_t kSectorsPerCluster = 13;  // +13  8 bits
+inline constexpr std::size_t kReservedSectors = 14;    // +14  16 bits, the boot sector included
+inline constexpr std::size_t kFatCount = 16;           // +16  8 bits
+inline constexpr std::size_t kRootEntries = 17;        // +17  16 bits
+inline constexpr std::size_t kSectorCount16 = 19;      // +19  16 bits; 0: see kSectorCount32
+inline constexpr std::size_t kMedia = 21;              // +21  8 bits
+inline constexpr std::size_t kSectorsPerFat = 22;      // +22  16 bits
+inline constexpr std::size_t kSectorCount32 = 32;      // +32  32 bits
+inline constexpr Field kVolumeLabel{43, 11};           // +43  all 11 characters
+static_assert(kVolumeLabel.offset == kFatVolumeLabel.offset &&
+              FitsIn(kVolumeLabel, vrx::kBootSectorSize));
+}  // namespace bpb
 }  // namespace boot_sector
 
 }  // namespace diskimage

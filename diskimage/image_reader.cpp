@@ -2,6 +2,7 @@
 #include "diskimage/image_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "container/working_buffer.h"
 #include "diskimage/disk_fields.h"
@@ -26,17 +27,28 @@ void Put(std::span<std::uint8_t> header, std::size_t offset, std::string_view te
 
 }  // namespace
 
-LoadStatus LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer) {
-  auto file = files::InputFile::Open(path);
-  if (!file) return LoadStatus::kCannotOpen;
+LoadedImage LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer) {
+  auto file = files::InputStream::Open(path);
+  if (!file) return {LoadStatus::kCannotOpen};
   vrx::ClearBuffer(buffer);
   // One read into the disk area; it stops short only where the file ends.
-  if (!file->ReadAt(0, DiskArea(buffer))) {
+  const auto area = DiskArea(buffer);
+  const auto read = file->Read(area);
+  // Only a full disk area can have bytes behind it; they are counted, never taken.
+  const auto leftOut = read && *read == area.size() ? file->Remaining(kCountedTailLimit)
+                                                    : std::optional<std::uint64_t>(0);
+  if (!read || !leftOut) {
     vrx::ClearBuffer(buffer);  // leave no half image that could be written into a container
-    return LoadStatus::kReadFailed;
+    return {LoadStatus::kReadFailed};
   }
   StampSlotHeader(buffer);
-  return LoadStatus::kLoaded;
+  return {LoadStatus::kLoaded, *leftOut};
+}
+
+vrx::MessageText LeftOutNote(const LoadedImage& image, std::string_view path) {
+  if (image.status != LoadStatus::kLoaded || image.leftOut == 0) return {};
+  const bool moreThan = image.leftOut > kCountedTailLimit;
+  return vrx::LeftOutMessage(path, moreThan ? kCountedTailLimit : image.leftOut, moreThan);
 }
 
 void StampSlotHeader(vrx::BufferSpan buffer) {

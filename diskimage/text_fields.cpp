@@ -31,6 +31,12 @@ std::string FieldText(std::span<const std::uint8_t> bytes, std::size_t start, in
   return out;
 }
 
+std::string_view TrimBlanks(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
 std::string PadNumber(long long number, int width, std::string_view pad) {
   const std::string digits = std::to_string(number);
   std::string out;

@@ -15,6 +15,9 @@ namespace diskimage {
 std::string FieldText(std::span<const std::uint8_t> bytes, std::size_t start, int length,
                       char fill);
 
+// `field` without the blanks that pad it on either side (all of it when it is only blanks).
+std::string_view TrimBlanks(std::string_view field);
+
 // `number` in decimal, with `pad` put in front until it is `width` characters; never cut.
 std::string PadNumber(long long number, int width, std::string_view pad);
 

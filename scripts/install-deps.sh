@@ -4,12 +4,14 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
+  g++ cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-dejavu-core fonts-liberation
-  dosfstools mtools
+  dosfstools mtools e2fsprogs
   g++-mingw-w64-x86-64-posix googletest wine wine64
   xvfb xauth xdotool x11-utils imagemagick
+  dpkg-dev librsvg2-bin groff-base
+  lintian desktop-file-utils appstream shared-mime-info debootstrap
 )
 
 missing=()

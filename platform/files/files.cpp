@@ -2,6 +2,8 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,8 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+// A container over 2 GiB needs 64-bit offsets on 32-bit targets too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 namespace files {
 namespace {
@@ -42,39 +48,39 @@ struct AlignedBuffer {
   std::size_t length = 0;
 };
 
-// Removes a failed output's name: a file, a link or a pipe, but never a device node such as a
-// floppy drive the user wrote to.
-void RemoveUnlessDevice(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return;
-  ::unlink(path.c_str());
-}
-
-// Opens without waiting: opening a named pipe would otherwise block until a writer came. Regular
-// files and devices go back to blocking reads and writes.
+// Opens without waiting: opening a named pipe would otherwise block until the other side came.
+// Regular files and devices go back to blocking reads and writes.
 int OpenNotWaiting(const char* path, int flags, mode_t mode = 0) {
   const int fd = OpenRetrying(path, flags | O_NONBLOCK, mode);
   if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-// Where a copy that replaces a container may be written: a fresh file, or (only so that tests
-// can make writes fail with /dev/full) a character device or pipe the name leads to. Anything
-// else there under our ".new" name is dropped first, never written through.
-enum class CopyTarget { kFresh, kFollow, kRefuse };
-
-CopyTarget PrepareCopyPath(const std::filesystem::path& path, dev_t device, ino_t inode) {
-  struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0) return CopyTarget::kFresh;
-  struct stat target {};
-  const bool resolves = ::stat(path.c_str(), &target) == 0;
-  if (resolves && target.st_dev == device && target.st_ino == inode) {
-    return CopyTarget::kRefuse;  // another name of the container itself
+LockStatus LockExclusively(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockStatus::kLocked;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? LockStatus::kHeld : LockStatus::kUnsupported;
   }
-  if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) return CopyTarget::kRefuse;
-  if (resolves && (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) return CopyTarget::kFollow;
-  // A leftover copy, a hard link to some other file, or a link to one (or to nothing).
-  return ::unlink(path.c_str()) == 0 ? CopyTarget::kFresh : CopyTarget::kRefuse;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsDevice(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode);
+}
+
+// Ranges of the file for sync_file_range; errors that only say the call does not apply here
+// (a file system or file without write-back) are no failure.
+bool SyncRange(int fd, std::uint64_t from, std::uint64_t to, unsigned flags) {
+  if (to <= from) return true;
+  int rc;
+  do {
+    rc = ::sync_file_range(fd, static_cast<off64_t>(from), static_cast<off64_t>(to - from), flags);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -92,6 +98,8 @@ std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
   identity.inode = st.st_ino;
   identity.modifiedSeconds = st.st_mtim.tv_sec;
   identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  identity.changedSeconds = st.st_ctim.tv_sec;
+  identity.changedNanoseconds = st.st_ctim.tv_nsec;
   identity.sparse =
       static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
   return InputFile(fd, static_cast<std::uint64_t>(st.st_size), identity);
@@ -129,56 +137,206 @@ std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std
   return done;
 }
 
-bool InputFile::Unchanged(const std::filesystem::path& path) const {
+LockStatus InputFile::TryLock() {
+  return LockExclusively(fd_);
+}
+
+bool InputFile::IsAt(const std::filesystem::path& path) const {
   struct stat opened {};
   struct stat named {};
-  if (::fstat(fd_, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return ::fstat(fd_, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+bool InputFile::Unchanged(const std::filesystem::path& path) const {
+  struct stat opened {};
+  if (!IsAt(path) || ::fstat(fd_, &opened) != 0) return false;
   return opened.st_nlink > 0 && static_cast<std::uint64_t>(opened.st_size) == size_ &&
          opened.st_mtim.tv_sec == identity_.modifiedSeconds &&
          opened.st_mtim.tv_nsec == identity_.modifiedNanoseconds &&
-         named.st_dev == identity_.device && named.st_ino == identity_.inode;
+         opened.st_ctim.tv_sec == identity_.changedSeconds &&
+         opened.st_ctim.tv_nsec == identity_.changedNanoseconds;
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::filesystem::path& path) {
-  const int fd = OpenNotWaiting(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return std::nullopt;
-  return OutputFile(fd, path);
-}
+namespace {
 
-std::optional<OutputFile> OutputFile::CreateReplacement(const std::filesystem::path& path,
-                                                        const InputFile& original) {
-  int fd = -1;
-  switch (PrepareCopyPath(path, original.identity_.device, original.identity_.inode)) {
-    case CopyTarget::kRefuse:
-      return std::nullopt;
-    case CopyTarget::kFresh:
-      fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      break;
-    case CopyTarget::kFollow:
-      fd = OpenNotWaiting(path.c_str(), O_WRONLY);
-      break;
+// How long a named pipe may keep us waiting for its writer. A writer started before us is
+// already waiting in its open and comes at once.
+constexpr int kWriterWaitMilliseconds = 500;
+
+enum class PipeProbe { kData, kSilentWriter, kNoWriter, kError };
+
+// One read of a pipe opened without blocking; a byte it gets is kept in `first`. A read of
+// nothing means that nobody writes (yet).
+PipeProbe ProbePipe(int fd, std::optional<std::uint8_t>& first) {
+  std::uint8_t byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1) {
+    first = byte;
+    return PipeProbe::kData;
   }
+  if (n == 0) return PipeProbe::kNoWriter;
+  return errno == EAGAIN ? PipeProbe::kSilentWriter : PipeProbe::kError;
+}
+
+// Waits a moment for a pipe's writer. False when none came (or the pipe fails); a writer that
+// came and went without a byte leaves an empty stream.
+bool AwaitWriter(int fd, std::optional<std::uint8_t>& first) {
+  PipeProbe probe = ProbePipe(fd, first);
+  if (probe == PipeProbe::kNoWriter) {
+    // A pipe shows "hung up" only once a writer has come and gone; until then, nothing.
+    pollfd ready = {fd, POLLIN, 0};
+    int rc;
+    do {
+      rc = ::poll(&ready, 1, kWriterWaitMilliseconds);
+    } while (rc < 0 && errno == EINTR);
+    probe = ProbePipe(fd, first);
+    if (probe == PipeProbe::kNoWriter) return (ready.revents & POLLHUP) != 0;
+  }
+  return probe == PipeProbe::kData || probe == PipeProbe::kSilentWriter;
+}
+
+}  // namespace
+
+std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  std::optional<std::uint8_t> first;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (S_ISFIFO(st.st_mode) && !AwaitWriter(fd, first))) {
     ::close(fd);
     return std::nullopt;
   }
-  struct stat source {};
-  if (S_ISREG(st.st_mode) && ::fstat(original.fd_, &source) == 0) {
-    (void)::fchmod(fd, source.st_mode & 0777);  // a nicety: file systems without modes refuse it
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // from here on, reads wait for data
+  std::optional<std::uint64_t> length;
+  if (S_ISREG(st.st_mode)) {
+    length = static_cast<std::uint64_t>(st.st_size);
+  } else if (S_ISBLK(st.st_mode)) {
+    // A drive's length is its medium's; fstat gives none.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end >= 0 && ::lseek(fd, 0, SEEK_SET) == 0) length = static_cast<std::uint64_t>(end);
   }
-  return OutputFile(fd, path);
+  InputStream stream(fd, length);
+  stream.first_ = first;
+  return stream;
+}
+
+InputStream::InputStream(InputStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      length_(other.length_),
+      position_(other.position_),
+      first_(other.first_) {}
+
+InputStream& InputStream::operator=(InputStream&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    length_ = other.length_;
+    position_ = other.position_;
+    first_ = other.first_;
+  }
+  return *this;
+}
+
+InputStream::~InputStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  if (first_ && !out.empty()) {
+    out[0] = *std::exchange(first_, std::nullopt);
+    done = 1;
+  }
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd_, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;  // end of the stream
+    done += static_cast<std::size_t>(n);
+  }
+  position_ += done;
+  return done;
+}
+
+std::optional<std::uint64_t> InputStream::Remaining(std::uint64_t limit) {
+  // A file under /proc says 0 and holds more: a length below what was read is no length.
+  if (length_ && *length_ >= position_) return *length_ - position_;
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::uint64_t counted = 0;
+  while (counted <= limit) {
+    const auto n = Read(block);
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    counted += *n;
+  }
+  return counted;
+}
+
+Creation CreateCopy(const std::filesystem::path& path) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) == 0) {
+    // Only a name of our own is removed; the name goes, never what it leads to.
+    if (S_ISDIR(there.st_mode) || there.st_uid != ::geteuid()) return {CreateStatus::kTaken, {}};
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {CreateStatus::kFailed, {}};
+  } else if (errno == ENAMETOOLONG) {
+    return {CreateStatus::kNameTooLong, {}};
+  }
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    switch (errno) {
+      case ENAMETOOLONG:
+        return {CreateStatus::kNameTooLong, {}};
+      case EEXIST:  // made by someone else meanwhile
+        return {CreateStatus::kTaken, {}};
+      default:
+        return {CreateStatus::kFailed, {}};
+    }
+  }
+  return {CreateStatus::kCreated, OutputFile(fd, path, true)};
+}
+
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) return std::nullopt;
+  return OutputFile(fd, path, true);
+}
+
+std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
+  const int fd = OpenNotWaiting(path.c_str(), O_WRONLY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !IsDevice(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return OutputFile(fd, path, false);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      created_(other.created_),
+      kept_(other.kept_),
+      outOfSpace_(other.outOfSpace_),
+      sentBack_(other.sentBack_),
+      waitedFor_(other.waitedFor_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     Discard();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    created_ = other.created_;
+    kept_ = other.kept_;
+    outOfSpace_ = other.outOfSpace_;
+    sentBack_ = other.sentBack_;
+    waitedFor_ = other.waitedFor_;
   }
   return *this;
 }
@@ -189,16 +347,22 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Discard() {
   if (fd_ < 0) return;
+  const bool remove = created_ && !kept_ && StillAtPath();
   ::close(fd_);
   fd_ = -1;
-  RemoveUnlessDevice(path_);
+  if (remove) ::unlink(path_.c_str());
 }
 
-bool OutputFile::IsPlainFileAtPath() const {
+bool OutputFile::StillAtPath() const {
   struct stat opened {};
   struct stat named {};
   return fd_ >= 0 && ::fstat(fd_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
-         S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+         S_ISREG(named.st_mode) && SameFile(opened, named);
+}
+
+bool OutputFile::Failed(int error) {
+  outOfSpace_ = error == ENOSPC || error == EDQUOT;
+  return false;
 }
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
@@ -207,9 +371,9 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed(errno);
     }
-    if (n == 0) return false;
+    if (n == 0) return Failed(EIO);
     done += static_cast<std::size_t>(n);
   }
   return true;
@@ -237,11 +401,9 @@ CopyStatus OutputFile::CopyFrom(InputFile& in, std::uint64_t offset, std::uint64
                  : std::min<std::uint64_t>(static_cast<std::uint64_t>(data) - offset, length);
     if (hole > 0) {
       struct stat st {};
-      if (::fstat(in.Descriptor(), &st) != 0 ||
-          static_cast<std::uint64_t>(st.st_size) < offset + hole) {
-        return CopyStatus::kReadError;  // ended early
-      }
-      if (!SkipHole(hole)) return CopyStatus::kWriteError;
+      if (::fstat(in.Descriptor(), &st) != 0) return CopyStatus::kReadError;
+      if (static_cast<std::uint64_t>(st.st_size) < offset + hole) return CopyStatus::kSourceEnded;
+      if (!SkipHole(hole)) return outOfSpace_ ? CopyStatus::kNoSpace : CopyStatus::kWriteError;
       offset += hole;
       length -= hole;
       if (length == 0) break;
@@ -286,9 +448,10 @@ CopyStatus OutputFile::CopyBuffered(InputFile& in, std::uint64_t offset, std::ui
   while (length > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.length));
     const auto got = in.ReadAt(offset, std::span(buffer.data.get(), want));
-    if (!got || *got != want) return CopyStatus::kReadError;
+    if (!got) return CopyStatus::kReadError;
+    if (*got != want) return CopyStatus::kSourceEnded;
     if (!Write(std::span<const std::uint8_t>(buffer.data.get(), want))) {
-      return CopyStatus::kWriteError;
+      return outOfSpace_ ? CopyStatus::kNoSpace : CopyStatus::kWriteError;
     }
     offset += want;
     length -= want;
@@ -298,51 +461,144 @@ CopyStatus OutputFile::CopyBuffered(InputFile& in, std::uint64_t offset, std::ui
 
 bool OutputFile::SkipHole(std::uint64_t length) {
   // Lengthen the file and move past the new end: the gap reads as zeros and takes no space.
-  // Where that is not possible (a device), the zeros are written.
+  // Where that is not possible (a file system without holes), the zeros are written.
   const off_t here = ::lseek(fd_, 0, SEEK_CUR);
   const auto end = static_cast<off_t>(static_cast<std::uint64_t>(here) + length);
   if (here >= 0 && ::ftruncate(fd_, end) == 0 && ::lseek(fd_, end, SEEK_SET) == end) return true;
   return WriteRepeated(0, length);
 }
 
-bool OutputFile::Finish() {
+bool OutputFile::WriteBack() {
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  if (here < 0) return true;  // no position (a pipe): nothing to write back
+  const auto written = static_cast<std::uint64_t>(here);
+  // Send what came since the last call on its way, then wait for what came before it: the
+  // device stays busy while at most two calls' worth of bytes is waiting.
+  if (!SyncRange(fd_, sentBack_, written, SYNC_FILE_RANGE_WRITE) ||
+      !SyncRange(
+          fd_, waitedFor_, sentBack_,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)) {
+    return Failed(errno);
+  }
+  waitedFor_ = sentBack_;
+  sentBack_ = std::max(sentBack_, written);
+  return true;
+}
+
+bool OutputFile::Sync() {
   if (fd_ < 0) return false;
   int rc;
   do {
     rc = ::fsync(fd_);
   } while (rc != 0 && errno == EINTR);
-  // Devices such as /dev/full cannot be synced; for them only the writes count.
-  const bool synced = rc == 0 || errno == EINVAL || errno == EROFS;
+  // Devices such as a pipe cannot be synced; for them only the writes count.
+  if (rc == 0 || errno == EINVAL || errno == EROFS) return true;
+  return Failed(errno);
+}
+
+bool OutputFile::Finish() {
+  if (fd_ < 0) return false;
+  const bool synced = Sync();
+  const bool ours = created_ && StillAtPath();
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (synced && closed) return true;
-  RemoveUnlessDevice(path_);
+  if (synced && closed) {
+    kept_ = true;
+    return true;
+  }
+  if (ours) ::unlink(path_.c_str());
   return false;
 }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+bool OutputFile::Close() {
+  if (fd_ < 0) return false;
+  const bool ours = created_ && StillAtPath();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (closed) {
+    kept_ = true;
+    return true;
+  }
+  if (ours) ::unlink(path_.c_str());
+  return false;
+}
+
+LockStatus OutputFile::TryLock() {
+  return LockExclusively(fd_);
+}
+
+RenameStatus OutputFile::RenameOver(const std::filesystem::path& target) {
+  if (fd_ < 0) return RenameStatus::kFailed;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    // Owner and group where we may (root may both; a user may give a group of their own),
+    // then the permission bits, which a change of owner may have cleared.
+    const bool owned = ::fchown(fd_, old.st_uid, old.st_gid) == 0 ||
+                       ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
+    static_cast<void>(owned);                 // neither is essential: the file stays ours otherwise
+    (void)::fchmod(fd_, old.st_mode & 0777);  // file systems without modes refuse it
+  }
+  if (!StillAtPath()) return RenameStatus::kNotOurs;
+  kept_ = true;  // renamed or not, a complete file is not thrown away
+  if (std::rename(path_.c_str(), target.c_str()) != 0) return RenameStatus::kFailed;
+  path_ = target;
+  return RenameStatus::kRenamed;
+}
+
+PathKind KindOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENAMETOOLONG) return PathKind::kNameTooLong;
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kNothing : PathKind::kOther;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return IsDevice(st.st_mode) ? PathKind::kDevice : PathKind::kOther;
+}
+
+std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return real;
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {
   const int fd = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
-  const int rc = ::fsync(fd);
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
   const bool ok = rc == 0 || errno == EINVAL || errno == ENOTSUP;
   ::close(fd);
   return ok;
+}
+
+FolderStatus MakeFolder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return FolderStatus::kMade;
+  if (errno != EEXIST) return FolderStatus::kFailed;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderStatus::kExisted
+                                                                : FolderStatus::kFailed;
+}
+
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-}
-
-std::uint64_t ReclaimableSize(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return 0;
-  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 }  // namespace files

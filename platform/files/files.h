@@ -1,5 +1,7 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
-// that is removed unless it is finished, atomic replace, free space. POSIX here.
+// that is removed unless it is kept, atomic replace, an advisory lock, free space. One header
+// for every system: files.cpp is the POSIX implementation. Where a contract names a POSIX call,
+// the Win32 call that does the same job is named beside it.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +13,21 @@
 
 namespace files {
 
+// The outcome of trying to take an exclusive lock without waiting.
+enum class LockStatus {
+  kLocked,       // this open file holds the lock now, until it is closed
+  kHeld,         // another open file holds it (another program, or another open in this one)
+  kUnsupported,  // the file system keeps no locks; the caller decides whether to go on
+};
+
 // A regular file opened for reading. Folders, devices and other non-regular paths do not open.
+// While it is open, other programs may still read, write, rename and remove it (Win32:
+// FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), and a file renamed over its path
+// (OutputFile::RenameOver) replaces it there.
 class InputFile {
  public:
-  // Returns nothing when the path cannot be opened for reading or is no regular file.
+  // Returns nothing when the path cannot be opened for reading or is no regular file. Never
+  // waits: a named pipe does not open.
   static std::optional<InputFile> Open(const std::filesystem::path& path);
 
   InputFile(InputFile&& other) noexcept;
@@ -35,8 +48,22 @@ class InputFile {
   // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
   bool Sparse() const { return identity_.sparse; }
 
-  // True while `path` still names this file, not removed, with the length and modification time
-  // it had when it was opened: a copy made meanwhile is a faithful one.
+  // Takes an exclusive advisory lock on this open file, without waiting. The lock belongs to the
+  // file, not to its name: it stays with the file when another file is renamed over the path,
+  // and it goes when this object closes the file or the process ends, however it ends. It only
+  // excludes other lockers: nobody's reads or writes of the bytes are stopped. POSIX:
+  // flock(LOCK_EX | LOCK_NB). Win32: LockFileEx(LOCKFILE_EXCLUSIVE_LOCK |
+  // LOCKFILE_FAIL_IMMEDIATELY) of one byte far beyond any file's end (offset 2^62), since a
+  // Win32 lock of the bytes themselves would make other programs' reads of them fail.
+  LockStatus TryLock();
+
+  // Whether `path` still names this very file (the same file, not one of the same name): POSIX
+  // compares the device and inode of stat(path) with the open file's; Win32 the volume serial
+  // number and file index (GetFileInformationByHandle) of a handle opened by the name.
+  bool IsAt(const std::filesystem::path& path) const;
+
+  // IsAt(path), and the file was not removed and still has the length, the last-write time and
+  // the change time it had when it was opened: a copy made meanwhile is a faithful one.
   bool Unchanged(const std::filesystem::path& path) const;
 
  private:
@@ -45,6 +72,8 @@ class InputFile {
     std::uint64_t inode = 0;
     std::int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
     bool sparse = false;
   };
   InputFile(int fd, std::uint64_t size, Identity identity)
@@ -55,71 +84,204 @@ class InputFile {
   Identity identity_;
 };
 
-enum class CopyStatus { kOk, kReadError, kWriteError };
+// A file read once from its start on: a regular file, a device (a floppy drive) or a pipe.
+// Opening never waits long for a writer; a folder does not open.
+class InputStream {
+ public:
+  // Returns nothing when the path cannot be opened for reading or is a folder, and for a named
+  // pipe that nobody has begun to write within half a second.
+  static std::optional<InputStream> Open(const std::filesystem::path& path);
 
-// A file being written. Unless Finish() succeeds, the destructor closes and removes it, so a
-// partial or undurable file never stays behind.
+  InputStream(InputStream&& other) noexcept;
+  InputStream& operator=(InputStream&& other) noexcept;
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+  ~InputStream();
+
+  // Reads up to out.size() bytes from where the last read ended; fewer only where the stream
+  // ends. Returns the number of bytes read, or nothing when a read fails.
+  std::optional<std::size_t> Read(std::span<std::uint8_t> out);
+
+  // How many bytes follow those read so far. Where the length is known (a regular file, a block
+  // device) nothing more is read; otherwise the rest is read and counted, but only until the
+  // count passes `limit`, so a result above `limit` means "more than `limit`". Nothing when a
+  // read fails.
+  std::optional<std::uint64_t> Remaining(std::uint64_t limit);
+
+ private:
+  InputStream(int fd, std::optional<std::uint64_t> length) : fd_(fd), length_(length) {}
+  int fd_ = -1;
+  std::optional<std::uint64_t> length_;  // where the stream knows it
+  std::uint64_t position_ = 0;           // bytes read so far
+  std::optional<std::uint8_t> first_;    // read while waiting for a pipe's writer, not yet given
+};
+
+enum class CopyStatus {
+  kOk,
+  kReadError,    // a read of the source failed
+  kSourceEnded,  // the source ended before `length` bytes (it was shortened meanwhile)
+  kWriteError,   // a write failed
+  kNoSpace,      // a write failed for want of space (a full file system, a quota)
+};
+
+// What opening a path would find, symbolic links followed.
+enum class PathKind {
+  kNothing,  // no such file, or a link that leads nowhere
+  kFile,     // a regular file
+  kFolder,
+  kDevice,       // a character or block device (a floppy drive), or a named pipe
+  kOther,        // anything else (a socket)
+  kNameTooLong,  // the name is too long for its file system, so nothing can stand there
+};
+
+enum class CreateStatus {
+  kCreated,
+  kTaken,        // something stands at the path that is not ours to remove (see CreateCopy)
+  kNameTooLong,  // the name is too long for its file system
+  kFailed,       // cannot be created (no such folder, no permission, a read-only medium)
+};
+
+enum class RenameStatus {
+  kRenamed,
+  kNotOurs,  // the file's path names another file now, or none: nothing was renamed
+  kFailed,   // the rename failed: the target stays as it was, and the file is kept
+};
+
+struct Creation;
+
+// A file being written. Unless it is kept (Finish or RenameOver), the destructor closes it and
+// removes the file it created, and only while its path still names that very file: it never
+// removes a file of that name that is not its own. A device it writes in place is only closed.
 class OutputFile {
  public:
-  // Creates or truncates the file. Returns nothing when it cannot be opened for writing.
-  static std::optional<OutputFile> Create(const std::filesystem::path& path);
-
-  // Creates the file at `path` for a copy that is to replace `original`, with the original's
-  // permission bits. A regular file already there (a leftover copy, or a link to some other
-  // file) is unlinked first, never written through, so no other file is ever truncated.
-  // Returns nothing, and touches nothing, when the path cannot be opened for writing or names
-  // the original itself (a link to it).
-  static std::optional<OutputFile> CreateReplacement(const std::filesystem::path& path,
-                                                     const InputFile& original);
-
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Each returns false when a write fails (a full disk included).
+  // Each returns false when a write fails (a full disk included: see OutOfSpace).
   bool Write(std::span<const std::uint8_t> bytes);
   bool WriteRepeated(std::uint8_t byte, std::uint64_t count);
 
   // Copies `length` bytes of `in` from `offset` to the end of this file, with the kernel's
   // copy_file_range where it can, else through a buffer. Holes of a sparse source stay holes.
-  // A source that ends early is a read error (the file changed under us).
   CopyStatus CopyFrom(InputFile& in, std::uint64_t offset, std::uint64_t length);
 
-  // Flushes to stable storage (fsync) and closes. On success the file is kept; on failure it is
-  // removed (a device node is only closed), and false is returned.
+  // After Write, WriteRepeated, WriteBack or Sync failed: whether for want of space (ENOSPC,
+  // EDQUOT; Win32 ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL).
+  bool OutOfSpace() const { return outOfSpace_; }
+
+  // Keeps few written bytes waiting for the device: those written since the previous call are
+  // sent on their way to the device without waiting, and those written before the previous
+  // call are waited for (POSIX: sync_file_range, SYNC_FILE_RANGE_WRITE, then
+  // SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER). Called
+  // every few tens of MB, it keeps the final Sync short. Where the system has no such call it
+  // may flush the whole file (Win32: FlushFileBuffers) or do nothing. Returns false when the
+  // writing back failed (a failing or full device).
+  bool WriteBack();
+
+  // Flushes the file to stable storage (POSIX fsync, Win32 FlushFileBuffers); it stays open.
+  // Returns false when that fails.
+  bool Sync();
+
+  // Syncs and closes the file, and keeps it: for a file written where it is to stay (a new
+  // file, a device). On failure a file it created is removed, and false is returned.
   bool Finish();
 
-  // Whether the path names this very file, a regular file and no link: only such a copy may
-  // be renamed over a container (a link to a device would replace it with the link).
-  bool IsPlainFileAtPath() const;
+  // The same lock as InputFile::TryLock, on this file.
+  LockStatus TryLock();
+
+  // Renames this file over `target` in one atomic step, so that at every moment `target` names
+  // either its old file or this one (the caller syncs the file first). It first
+  // takes over what the system keeps of the target's access rights (POSIX: the permission bits,
+  // and the owner and group where the process may change them, with fchown; Win32: the
+  // target's security descriptor and attributes, as ReplaceFileW keeps them), then renames
+  // it only if its own path still names this very file, checked immediately before. Must work
+  // while `target` is open, and locked, in this process. After kRenamed and kFailed the file
+  // is kept; it stays open (with its lock) until this object goes. Win32:
+  // SetFileInformationByHandle(FileRenameInfoEx, FILE_RENAME_FLAG_REPLACE_IF_EXISTS |
+  // FILE_RENAME_FLAG_POSIX_SEMANTICS) renames this very file by its handle.
+  RenameStatus RenameOver(const std::filesystem::path& target);
+
+  // Closes and keeps the file without flushing it to stable storage first: for copies whose
+  // original stays where it was (files taken out of a disk). On failure the file is removed and
+  // false is returned.
+  bool Close();
 
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  OutputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  OutputFile(int fd, std::filesystem::path path, bool created)
+      : fd_(fd), path_(std::move(path)), created_(created) {}
+  friend Creation CreateCopy(const std::filesystem::path& path);
+  friend std::optional<OutputFile> CreateNew(const std::filesystem::path& path);
+  friend std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
   void Discard();
+  bool StillAtPath() const;
+  bool Failed(int error);
   CopyStatus CopyData(InputFile& in, std::uint64_t offset, std::uint64_t length);
   CopyStatus CopyBuffered(InputFile& in, std::uint64_t offset, std::uint64_t length);
   bool SkipHole(std::uint64_t length);
   int fd_ = -1;
   std::filesystem::path path_;
+  bool created_ = false;  // this object made the file (else it writes a device in place)
+  bool kept_ = false;
+  bool outOfSpace_ = false;
+  std::uint64_t sentBack_ = 0;   // bytes before this offset were sent on their way to the device
+  std::uint64_t waitedFor_ = 0;  // bytes before this offset have reached it
 };
 
-// Renames `from` over `to` in one atomic step: at every moment `to` names either the old or the
-// new file. Returns false when the rename fails (both files then stay as they were).
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+struct Creation {
+  CreateStatus status = CreateStatus::kFailed;
+  std::optional<OutputFile> file;  // set for kCreated
+};
 
-// Makes a rename in `folder` durable. Returns false when the folder cannot be synced (a file
-// system that cannot sync folders at all counts as success).
+// Creates a file at `path` that is to take another file's place (a copy, then renamed over
+// it), readable and writable by this user alone until RenameOver. Nothing at the path is ever
+// followed or written through: what stands there is removed first when it is ours to remove,
+// that is, owned by this user and no folder (a leftover copy, a link or a pipe of our own: the
+// name is removed, never what it leads to); anything else (another user's file, link, pipe or
+// device node, or a folder) gives kTaken and is left alone. The file is then made anew and
+// exclusively (POSIX: O_CREAT | O_EXCL | O_NOFOLLOW; Win32: CREATE_NEW, with
+// FILE_FLAG_OPEN_REPARSE_POINT where an old name is removed, and FILE_SHARE_DELETE so that it
+// can be renamed while open).
+Creation CreateCopy(const std::filesystem::path& path);
+
+// Creates a new file where nothing stands (O_CREAT | O_EXCL | O_NOFOLLOW; Win32 CREATE_NEW),
+// with the permissions a new file gets. Returns nothing when that fails, or something is there.
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path);
+
+// Opens the device or named pipe at `path` (links followed) for writing in place: a floppy
+// drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads does not
+// open. Nothing on failure, or when `path` is no device or pipe; a device is never removed.
+std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
+
+// What opening `path` would find (POSIX stat; Win32 GetFileAttributesW of the file a reparse
+// point leads to).
+PathKind KindOf(const std::filesystem::path& path);
+
+// When `path` is a symbolic link (or a chain of them): the absolute path of the file it finally
+// names. Otherwise `path` as it is. Nothing when a link leads nowhere, or in a circle.
+std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path);
+
+// Makes a rename in `folder` durable (POSIX: fsync of the folder; Win32 has nothing to do once
+// the rename was made with MOVEFILE_WRITE_THROUGH or on a handle that was flushed). Returns
+// false when the folder cannot be synced (a file system that cannot sync folders at all counts
+// as success).
 bool SyncFolder(const std::filesystem::path& folder);
+
+enum class FolderStatus { kMade, kExisted, kFailed };
+
+// Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
+// there already; kFailed when anything else is there or the folder cannot be made.
+FolderStatus MakeFolder(const std::filesystem::path& path);
+
+// Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard
+// output. Returns false when a write fails.
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Bytes that an unprivileged writer may still use on the file system holding `folder`.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
-
-// The space that truncating the regular file at `path` would free: its stored bytes, or 0 when
-// it has other links (or is no regular file, or there is none).
-std::uint64_t ReclaimableSize(const std::filesystem::path& path);
 
 }  // namespace files

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -27,54 +29,6 @@ constexpr std::array<char32_t, 128> kHighHalf = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
 };
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Reads one UTF-8 sequence at `pos`; returns nothing for a malformed one.
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<std::uint8_t>(s[pos]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    cp = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + extra >= s.size()) return std::nullopt;  // sequence cut off by the end
-  for (int i = 1; i <= extra; ++i) {
-    const auto cont = static_cast<std::uint8_t>(s[pos + i]);
-    if ((cont & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  // Overlong forms (0xC0 0xAF for "/"), surrogates and code points past U+10FFFF are no UTF-8:
-  // a name must never decode to another name.
-  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[extra] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return std::nullopt;
-  pos += extra + 1;
-  return cp;
-}
-
 std::optional<char> ByteFor(char32_t cp) {
   if (cp < 0x80) return static_cast<char>(cp);
   for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
@@ -83,21 +37,36 @@ std::optional<char> ByteFor(char32_t cp) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::string Cp1250ToUtf8(std::string_view cp1250) {
+// Every byte as its character. For display, a byte that would take no cell of its own is shown
+// as one that does: an undefined byte and DEL as kUndefinedByteShown, the soft hyphen (which
+// text renderers leave out) as a hyphen.
+std::string Decode(std::string_view cp1250, bool forDisplay) {
   std::string out;
   out.reserve(cp1250.size() * 2);
   for (char c : cp1250) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
+    if (forDisplay && byte == 0x7F) {
+      AppendUtf8(out, kUndefinedByteShown);
+    } else if (forDisplay && byte == 0xAD) {
+      out.push_back('-');
+    } else if (byte < 0x80) {
       out.push_back(c);
     } else {
       const char32_t cp = kHighHalf[byte - 0x80];
-      AppendUtf8(out, cp == 0 ? kReplacement : cp);
+      AppendUtf8(out, cp != 0 ? cp : forDisplay ? kUndefinedByteShown : kReplacementCharacter);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Cp1250ToUtf8(std::string_view cp1250) {
+  return Decode(cp1250, false);
+}
+
+std::string Cp1250ToUtf8ForDisplay(std::string_view cp1250) {
+  return Decode(cp1250, true);
 }
 
 std::optional<std::string> Utf8ToCp1250(std::string_view utf8) {
@@ -105,7 +74,7 @@ std::optional<std::string> Utf8ToCp1250(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const auto cp = NextCodePoint(utf8, pos);
+    const auto cp = NextUtf8(utf8, pos);
     if (!cp) return std::nullopt;
     const auto byte = ByteFor(*cp);
     if (!byte) return std::nullopt;
@@ -118,7 +87,7 @@ std::string Utf8ToCp1250Lossy(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const auto cp = NextCodePoint(utf8, pos);
+    const auto cp = NextUtf8(utf8, pos);
     if (!cp) {
       ++pos;  // skip one byte of a malformed sequence
       out.push_back('?');

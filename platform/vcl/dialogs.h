@@ -30,7 +30,8 @@ class TOpenDialog : public TComponent {
   TOpenOptions Options;
 
   // Shows the dialog. True when the user chose a file (FileName then holds its full path).
-  // Throws Exception when the chosen name cannot be represented in Windows-1250.
+  // Throws EUnusableFileName (qtext.h) when the chosen name cannot be represented in
+  // Windows-1250; FileName is then unchanged.
   virtual bool Execute();
 
  protected:

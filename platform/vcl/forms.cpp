@@ -173,7 +173,11 @@ void TApplication::Run() {
 }
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
-  return Modal().MessageBox(MessageBoxRequest{ToQString(text), ToQString(caption), flags});
+  return MessageBoxW(ToQStringForDisplay(text), ToQStringForDisplay(caption), flags);
+}
+
+int TApplication::MessageBoxW(const QString& text, const QString& caption, int flags) {
+  return Modal().MessageBox(MessageBoxRequest{text, caption, flags});
 }
 
 void TApplication::ProcessMessages() {
@@ -181,6 +185,10 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ShowException(const Exception& e) {
+  if (const auto* unusable = dynamic_cast<const EUnusableFileName*>(&e)) {
+    MessageBoxW(unusable->Text(), ToQStringForDisplay(Title()), MB_ICONERROR | MB_OK);
+    return;
+  }
   AnsiString message = e.Message;
   // Compared as unsigned bytes: the Czech letters (0x80 and above) sort above '.' too.
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

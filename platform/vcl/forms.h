@@ -86,10 +86,13 @@ class TApplication : public TComponent {
 
   // A modal message box through the modal seam; returns IDOK, IDYES, IDNO or IDCANCEL.
   int MessageBox(const AnsiString& text, const AnsiString& caption, int flags);
+  // The same box for a text that holds characters Windows-1250 lacks (a file's real name).
+  int MessageBoxW(const QString& text, const QString& caption, int flags);
   // Lets pending events through (repaints included).
   void ProcessMessages();
   // The message (with a period appended when its last character sorts above '.') in an error
-  // box under the application's title.
+  // box under the application's title; a file name Windows-1250 cannot represent is shown as it
+  // is (EUnusableFileName).
   void ShowException(const Exception& e);
   // Runs one message handler: refused while another runs (no command nests inside another);
   // EAbort is dropped silently, any other exception shown with ShowException.

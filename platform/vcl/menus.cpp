@@ -59,8 +59,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::SetCaption(const AnsiString& caption) {
   action_->setProperty(kCaptionProperty, ToBytes(caption));
-  action_->setSeparator(caption == "-");
-  action_->setText(ActionText(caption));
+  // A separator is a plain line: some styles draw a separator's text beside it.
+  const bool separator = caption == "-";
+  action_->setSeparator(separator);
+  action_->setText(separator ? QString() : ActionText(caption));
   if (menu_) menu_->setTitle(action_->text());
 }
 

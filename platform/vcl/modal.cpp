@@ -4,17 +4,48 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QStyle>
+
+#include "platform/vcl/forms.h"
 
 namespace vcl {
 namespace {
 
-// Dialogs open over the window the user is working in (none in a bare test: then top-level).
+// Dialogs open over the program's window, whether it is active or not (after files were dropped
+// from another program it is not), or over a dialog of the program that is open; top-level in a
+// test that has no form.
 QWidget* DialogParent() {
+  if (QWidget* dialog = QApplication::activeModalWidget()) return dialog;
+  if (TForm* main = Application->MainForm()) return main->Widget();
   return QApplication::activeWindow();
+}
+
+// Room beside the title for a title bar's icon and buttons.
+constexpr int kTitleBarRoom = 160;
+
+// Wide enough that the window manager shows the whole title, the only sign of which command
+// asks: measured in the desktop's title font, bold as most title bars draw it. Where a layout
+// sets the dialog's size, its widest control `content` is widened instead.
+void FitTitle(QDialog& dialog, QWidget* content = nullptr) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  int needed = QFontMetrics(font).horizontalAdvance(dialog.windowTitle()) + kTitleBarRoom;
+  QWidget* widened = &dialog;
+  if (content) {
+    const QStyle* style = dialog.style();
+    needed -= style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) +
+              style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
+    widened = content;
+  }
+  if (widened->minimumWidth() < needed) widened->setMinimumWidth(needed);
 }
 
 QMessageBox::Icon IconFor(int flags) {
@@ -30,8 +61,10 @@ QMessageBox::Icon IconFor(int flags) {
 
 class QtProgress : public ProgressSession {
  public:
-  explicit QtProgress(const QString& label)
+  QtProgress(const QString& title, const QString& label)
       : dialog_(label, QProgressDialog::tr("Cancel"), 0, kSteps, DialogParent()) {
+    dialog_.setWindowTitle(title);
+    FitTitle(dialog_);
     dialog_.setWindowModality(Qt::ApplicationModal);
     dialog_.setMinimumDuration(500);  // a short operation never flashes a dialog
     dialog_.setAutoClose(false);
@@ -85,8 +118,10 @@ class QtModal : public ModalSeam {
     dialog.setLabelText(request.prompt);
     dialog.setInputMode(QInputDialog::TextInput);  // creates the line edit
     // The dialog offers no maximum of its own (it defaults to 32767).
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(request.maxLength);
+    auto* edit = dialog.findChild<QLineEdit*>();
+    if (edit) edit->setMaxLength(request.maxLength);
     dialog.setTextValue(request.value);
+    FitTitle(dialog, edit);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
   }
@@ -117,8 +152,9 @@ class QtModal : public ModalSeam {
     return chosen.front();
   }
 
-  std::unique_ptr<ProgressSession> BeginProgress(const QString& label) override {
-    return std::make_unique<QtProgress>(label);
+  std::unique_ptr<ProgressSession> BeginProgress(const QString& title,
+                                                 const QString& label) override {
+    return std::make_unique<QtProgress>(title, label);
   }
 };
 

@@ -45,7 +45,8 @@ struct FileDialogRequest {
   bool showHidden = false;
 };
 
-// One long operation's progress dialog (shown only when it runs for more than about 0.5 s).
+// One long operation's progress dialog (shown only when it runs for more than about 0.5 s, and
+// never once the session has ended: end it before anything else is shown).
 class ProgressSession {
  public:
   virtual ~ProgressSession() = default;
@@ -62,7 +63,9 @@ class ModalSeam {
   virtual std::optional<QString> InputQuery(const InputRequest& request) = 0;
   // The chosen file's full path; nothing when cancelled.
   virtual std::optional<QString> FileDialog(const FileDialogRequest& request) = 0;
-  virtual std::unique_ptr<ProgressSession> BeginProgress(const QString& label) = 0;
+  // `title` and `label` say what is being written. The dialog is gone when the session is.
+  virtual std::unique_ptr<ProgressSession> BeginProgress(const QString& title,
+                                                         const QString& label) = 0;
 };
 
 // The seam in force: the real dialogs unless a test installed another.

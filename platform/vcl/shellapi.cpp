@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -13,7 +14,11 @@
 namespace vcl {
 
 struct DropFiles {
-  std::vector<AnsiString> names;
+  struct Name {
+    QString full;
+    std::optional<AnsiString> cp1250;  // none when Windows-1250 cannot represent it
+  };
+  std::vector<Name> names;
 };
 
 namespace {
@@ -36,13 +41,18 @@ unsigned int DragQueryFileA(HDROP drop, unsigned int index, char* buffer, unsign
   const auto count = static_cast<unsigned int>(drop->names.size());
   if (index == 0xFFFFFFFFu) return count;
   if (index >= count) return 0;
-  const AnsiString& name = drop->names[index];
+  const AnsiString name = drop->names[index].cp1250.value_or(AnsiString());
   if (!buffer) return static_cast<unsigned int>(name.size());
   if (size == 0) return 0;
   const std::size_t copied = std::min<std::size_t>(size - 1, name.size());
   std::memcpy(buffer, name.data(), copied);
   buffer[copied] = '\0';
   return static_cast<unsigned int>(copied);
+}
+
+QString DragQueryFileName(HDROP drop, unsigned int index) {
+  if (!LiveDrops().contains(drop) || index >= drop->names.size()) return QString();
+  return drop->names[index].full;
 }
 
 void DragFinish(HDROP drop) {
@@ -54,9 +64,9 @@ void DragFinish(HDROP drop) {
 void DeliverDrop(TForm& form, const QStringList& localPaths) {
   Application->HandleMessage([&] {
     auto files = std::make_unique<DropFiles>();
-    for (const QString& path : localPaths) {
-      files->names.push_back(PathFromQString(path));  // one unusable name refuses the drop
-    }
+    // A name Windows-1250 cannot represent stays in the drop, without a Windows-1250 form: the
+    // form tells the user about it and takes the others.
+    for (const QString& path : localPaths) files->names.push_back({path, FromQString(path)});
     const HDROP drop = files.release();
     LiveDrops().insert(drop);
     struct Finish {

@@ -6,6 +6,8 @@
 // valid during Dispatch; the layer frees it afterwards unless DragFinish already did.
 #pragma once
 
+#include <QString>
+
 #include "platform/vcl/forms.h"
 
 namespace vcl {
@@ -19,8 +21,13 @@ void DragAcceptFiles(HWND window, bool accept);
 // With index 0xFFFFFFFF: the number of dropped files. With an index and no buffer: the length of
 // that name in characters, without the terminating zero. With a buffer of `size` characters:
 // copies at most size - 1 characters of the name and a zero, and returns the number copied.
-// Ask for the length first to get the whole name.
+// Ask for the length first to get the whole name. The names are Windows-1250; one that
+// Windows-1250 cannot represent has none: its length is 0 (see DragQueryFileName).
 unsigned int DragQueryFileA(HDROP drop, unsigned int index, char* buffer, unsigned int size);
+
+// The whole name of a dropped file as it is, whatever characters it holds (empty for an index
+// beyond the files): for telling the user about a name DragQueryFileA cannot give.
+QString DragQueryFileName(HDROP drop, unsigned int index);
 
 // Releases the drop handle.
 void DragFinish(HDROP drop);

@@ -3,6 +3,9 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -10,6 +13,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <optional>
+#include <string>
 
 #include "platform/vcl/bytes.h"
 #include "platform/vcl/forms.h"
@@ -86,6 +90,67 @@ class AllSidesAnchor : public QObject {
   std::optional<QMargins> margins_;
 };
 
+// Whether every character a Windows-1250 line can show comes from `font` itself, one cell
+// wide: a glyph the font lacks is drawn from a fallback font, whose width shifts the columns.
+bool ShowsEveryLineInCells(const QFont& font) {
+  if (!QFontInfo(font).fixedPitch()) return false;
+  const QFontMetrics metrics(font);
+  const int cell = metrics.horizontalAdvance(QLatin1Char('x'));
+  std::string everyByte;
+  for (int b = 0x20; b < 0x100; ++b) everyByte.push_back(static_cast<char>(b));
+  for (const char32_t c : ToQStringForDisplay(everyByte).toUcs4()) {
+    if (!metrics.inFontUcs4(c) || metrics.horizontalAdvance(QString::fromUcs4(&c, 1)) != cell) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `family` where it is fixed-pitch and holds every character of a list line; else the first
+// that does of the desktop's fixed font, the usual fixed-pitch families and every other one
+// the system has. A missing family would otherwise resolve to whatever the desktop prefers,
+// a proportional font on some (with fonts-droid-fallback under a Chinese locale, say).
+QFont FixedPitchFont(const QString& family, int pointSize) {
+  QFont preferred(family, pointSize);
+  preferred.setStyleHint(QFont::TypeWriter);
+  preferred.setFixedPitch(true);
+  if (ShowsEveryLineInCells(preferred)) return preferred;
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(pointSize);
+  if (ShowsEveryLineInCells(fixed)) return fixed;
+  QStringList candidates = {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono",
+                            "Noto Mono",       "FreeMono",         "Nimbus Mono PS"};
+  for (const QString& other : QFontDatabase::families(QFontDatabase::Latin)) {
+    if (QFontDatabase::isFixedPitch(other)) candidates << other;
+  }
+  for (const QString& candidate : candidates) {
+    const QFont font(candidate, pointSize);
+    if (QFontInfo(font).family() == candidate && ShowsEveryLineInCells(font)) return font;
+  }
+  return QFontInfo(fixed).fixedPitch() ? fixed : preferred;  // the least bad of them
+}
+
+// A list whose selection a click on no line (below the last) leaves alone, as does a drag from
+// a line down past the last one: the commands propose the selected line, and the user meant to
+// pick none anew.
+class ListWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override {
+    if (!index.isValid() && event && IsMouse(event->type())) return QItemSelectionModel::NoUpdate;
+    return QListWidget::selectionCommand(index, event);
+  }
+
+ private:
+  static bool IsMouse(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+  }
+};
+
 }  // namespace
 
 // ---- TStrings
@@ -109,7 +174,7 @@ std::vector<AnsiString> TStrings::Lines() const {
 }
 
 void TStrings::Add(const AnsiString& line) {
-  auto* item = new QListWidgetItem(ToQString(line));
+  auto* item = new QListWidgetItem(ToQStringForDisplay(line));
   item->setData(kBytesRole, ToBytes(line));
   list_->addItem(item);
 }
@@ -121,7 +186,7 @@ void TStrings::Clear() {
 // ---- TListBox
 
 TListBox::TListBox(TForm* owner)
-    : Items(new TStrings(nullptr)), list_(new QListWidget(owner->ClientWidget())) {
+    : Items(new TStrings(nullptr)), list_(new ListWidget(owner->ClientWidget())) {
   // Items is declared, and so made, before the widget: aim it at the widget now.
   *Items = TStrings(list_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -164,13 +229,8 @@ void TListBox::SetAnchorsAll(bool all) {
 }
 
 void TListBox::SetFont(const TFontSpec& font) {
-  QFont qfont(font.family, font.pointSize);
-  if (font.fixedPitch) {
-    // Where the family is missing, the font matcher then picks a fixed-pitch one.
-    qfont.setStyleHint(QFont::TypeWriter);
-    qfont.setFixedPitch(true);
-  }
-  list_->setFont(qfont);
+  list_->setFont(font.fixedPitch ? FixedPitchFont(font.family, font.pointSize)
+                                 : QFont(font.family, font.pointSize));
 }
 
 void TListBox::SetItemHeight(int pixels) {
@@ -202,7 +262,7 @@ AnsiString TStatusBar::SimpleText() const {
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {
   label_->setProperty("vcl-bytes", ToBytes(text));
-  label_->setText(ToQString(text));
+  label_->setText(ToQStringForDisplay(text));
 }
 
 void TStatusBar::SetHeight(int pixels) {

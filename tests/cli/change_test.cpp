@@ -7,6 +7,7 @@
 #include "container/layout.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/file_systems.h"
 
 namespace cli_test {
 namespace {
@@ -135,18 +136,19 @@ TEST_F(VrxTest, CreateStartsANewContainer) {
   EXPECT_TRUE(SameBytes(ReadBytes(fresh), Disks("__")));
 }
 
+// A card too small for one virtual disk.
 TEST_F(VrxTest, CreateThatFailsLeavesNoNewContainer) {
-  const fs::path fresh = dir_ / "new.vrx";
-  fs::create_symlink("/dev/full", dir_ / "new.vrx.new");
+  const testing_support::Tmpfs card(dir_ / "card", "512k");
+  if (!card.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << card.Why();
+  const fs::path fresh = dir_ / "card" / "new.vrx";
 
   const Outcome outcome = RunVrx({"create", fresh.string(), "0"});
 
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("vrx: Chyba ukládání VRX: Soubor " + fresh.string() +
-                             ".new se nepodařilo zapsat. \n"),
-            std::string::npos)
-      << outcome.err;
+  EXPECT_EQ(outcome.err, "vrx: Chyba ukládání VRX: Na disku není dost místa pro soubor " +
+                             fresh.string() + ".new. \n");
   EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh.string() + ".new")));
 }
 
 TEST_F(VrxTest, CreateInAMissingFolderSaysSoAndMakesNothing) {
@@ -229,6 +231,49 @@ TEST_F(VrxTest, ImportThenExportRoundTrips) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(SameBytes(ReadBytes(output), image));
   }
+}
+
+// /proc/self/mem opens as a regular file, and reading its address 0 fails: named once.
+TEST_F(VrxTest, ImportNamesAFileWhoseReadFailsOnce) {
+  const Outcome outcome = Run({"import", "@", "1", "x.d80", "/proc/self/mem", "y.d80"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n"
+            "/proc/self/mem\n");
+  EXPECT_TRUE(SameBytes(Container(), Disks("AXBYCD")));
+}
+
+// An image from a pipe (`vrx import C 0 <(gzip -dc x.d80.gz)`) or a device is read like a file.
+TEST_F(VrxTest, ImportReadsAnImageFromAPipe) {
+  const testing_support::PipeWriter pipe(dir_ / "unpacked", ImageOf('X'));
+  const Outcome outcome = Run({"import", "@", "1", pipe.Path().string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(SameBytes(Container(), Disks("AXBCD")));
+}
+
+// An image longer than a disk area goes in as its first 866,304 bytes, and vrx says how many
+// bytes of which file were left out; it is no failure.
+TEST_F(VrxTest, ImportOfAnImageLongerThanADiskAreaSaysWhatWasLeftOut) {
+  Bytes floppy = ImageOf('Y');
+  Append(floppy, testing_support::Pattern(1'474'560 - floppy.size(), 3));
+  WriteBytes(InFolder("floppy.img"), floppy);
+  const std::string cut =
+      " je delší než virtuální disketa: importováno bylo jen prvních 866304 bajtů. Počet "
+      "vynechaných bajtů: ";
+
+  const Outcome outcome = Run({"import", "@", "4", InFolder("floppy.img"), "/dev/zero"});
+
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            WithFolder("vrx: Import D80: Soubor <dir>/floppy.img" + cut +
+                       "608256. \n\nSoubor /dev/zero" + cut + "více než 67108864. \n"));
+  Bytes expected = Disks("ABCD");
+  Append(expected, testing_support::MakeSlot(testing_support::MakeStampedHeader("YTTRIUM"),
+                                             Slice(floppy, 0, vrx::kDataSize)));
+  Append(expected, testing_support::MakeSlot(testing_support::MakeStampedHeader(""),
+                                             Bytes(vrx::kDataSize, 0)));
+  EXPECT_TRUE(SameBytes(Container(), expected));
 }
 
 }  // namespace

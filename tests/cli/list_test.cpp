@@ -2,13 +2,14 @@
 // list as JSON parsed back, and verify.
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "container/layout.h"
 #include "platform/text/cp1250.h"
 #include "tests/cli/cli_fixture.h"
-#include "tests/cli/json_reader.h"
 #include "tests/support/disk_builders.h"
 
 namespace cli_test {
@@ -74,6 +75,57 @@ TEST_F(VrxTest, ListInAnAsciiLocaleStaysAscii) {
   EXPECT_NE(listed.out.find("ALPHA"), std::string::npos);
 }
 
+// The lines of `out`, without their line ends.
+std::vector<std::string> SplitLines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Every byte of a list line is one character of one cell in every locale, so that the columns
+// of all lines stand one under another: a byte the code page leaves undefined and DEL show as
+// U+2591, the soft hyphen as '-', and without UTF-8 nothing is transliterated into more than
+// one character ("€" would be "EUR").
+TEST_F(VrxTest, ListKeepsOneCharacterPerByteInEveryLocale) {
+  const std::string label = "\x80 \xE8 \x89 \x81 \xAD \x7F \x98 end";  // € č ‰, 0x81, SHY...
+  Bytes disks = Disks("ABCD");
+  const Bytes header = testing_support::MakeSlotHeader(label, '5');
+  std::copy(header.begin(), header.end(), disks.begin());
+  WriteBytes(container_, disks);
+  // Line 0 as the list has it, in Windows-1250: one byte per column.
+  const std::string cp1250Line =
+      "      0  ALPHA       " + label + std::string(32 - label.size(), ' ') + "  80x09  [5]   ";
+
+  const Outcome utf8 = Run({"list", "@"});
+  ASSERT_EQ(utf8.status, 0) << utf8.err;
+  const std::string shade = "\xE2\x96\x91";  // U+2591
+  const std::string utf8Label = "€ č ‰ " + shade + " - " + shade + " " + shade + " end";
+  ASSERT_FALSE(SplitLines(utf8.out).empty());
+  EXPECT_EQ(SplitLines(utf8.out)[0], Line(0, "ALPHA", utf8Label, 17, "80x09", '5', " "));
+
+  const Outcome ascii = RunVrx({"list", container_.string()}, "C");
+  ASSERT_EQ(ascii.status, 0) << ascii.err;
+  const std::vector<std::string> lines = SplitLines(ascii.out);
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), text::Utf8ToCp1250(LinesOfAbcd()[i])->size()) << lines[i];
+  }
+  // ASCII stays where it was; every other byte is one printable character.
+  ASSERT_EQ(lines[0].size(), cp1250Line.size()) << lines[0];
+  for (std::size_t i = 0; i < cp1250Line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1250Line[i]);
+    const auto got = static_cast<unsigned char>(lines[0][i]);
+    if (byte < 0x7F) {
+      EXPECT_EQ(got, byte) << "at " << i;
+    } else {
+      EXPECT_TRUE(got >= 0x20 && got < 0x7F) << "at " << i << ": " << static_cast<int>(got);
+    }
+  }
+}
+
 TEST_F(VrxTest, ListOfAMissingContainerSaysSo) {
   const std::string missing = InFolder("missing.vrx");
   const Outcome outcome = RunVrx({"list", missing});
@@ -91,15 +143,36 @@ TEST_F(VrxTest, ListOfAnEmptyContainerShowsPositionZero) {
   EXPECT_EQ(outcome.out, Joined({Line(0, "", std::string(kUnknownLabel), 32, "  x  ", ' ', " ")}));
 }
 
-struct JsonDisk {
-  int position;
-  const char* kind;
-  std::string name;
-  std::string label;
-  const char* geometry;
-  const char* flag;
-  std::uint64_t imageSize;
-};
+using Json = nlohmann::ordered_json;
+
+// The output parsed strictly (a parse error fails the test with the library's message).
+Json Parsed(const std::string& out) {
+  try {
+    return Json::parse(out);
+  } catch (const Json::parse_error& e) {
+    ADD_FAILURE() << e.what() << "\n" << out;
+    return Json();
+  }
+}
+
+// A disk object as expected, built field by field in the documented order; the name and the
+// label are given trimmed and padded to their columns here.
+Json Object(int position, const char* kind, const std::string& name, const std::string& label,
+            std::size_t labelCharacters, const char* geometry, const char* flag, const Json& sides,
+            std::uint64_t imageSize) {
+  Json disk;
+  disk["position"] = position;
+  disk["kind"] = kind;
+  disk["name"] = Padded(name, name.size(), 10);
+  disk["trimmedName"] = name;
+  disk["label"] = Padded(label, labelCharacters, 32);
+  disk["trimmedLabel"] = label;
+  disk["geometry"] = geometry;
+  disk["flag"] = flag;
+  disk["sides"] = sides;
+  disk["imageSize"] = imageSize;
+  return disk;
+}
 
 TEST_F(VrxTest, ListAsJsonParsesBackToEachDisksFields) {
   // A label with bytes that need escaping, or have no character, in place of B's.
@@ -110,42 +183,60 @@ TEST_F(VrxTest, ListAsJsonParsesBackToEachDisksFields) {
 
   const Outcome outcome = Run({"list", "@", "--json"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const std::optional<JsonValue> json = ParseJson(outcome.out);
-  ASSERT_TRUE(json) << outcome.out;
-  ASSERT_EQ(json->type, JsonValue::Type::kArray);
+  const Json json = Parsed(outcome.out);
+  ASSERT_TRUE(json.is_array()) << outcome.out;
 
-  const std::vector<JsonDisk> expected = {
-      {0, "sdos", "ALPHA     ", Padded("Žluťoučký kůň", 13, 32), "80x09", "1", 737'280},
-      {1, "unknown", std::string(10, ' '), std::string(kUnknownLabel), "  x  ", " ",
-       vrx::kDataSize},
+  const Json expected = {
+      Object(0, "sdos", "ALPHA", "Žluťoučký kůň", 13, "80x09", "1", " ", 737'280),
+      Object(1, "unknown", "", "< unknown disk - need format? >", 31, "  x  ", " ", nullptr,
+             vrx::kDataSize),
       // The tab shows as '?' in the list; 0x7F is kept; 0x81 has no character (U+FFFD).
-      {2, "fat12", "DOSDISK   ", Padded("tab? \x7F \xEF\xBF\xBD end", 12, 32), "80x09", "5",
-       737'280},
-      {3, "sdos", "DELTA     ", Padded("Delta", 5, 32), "40x09", "4", 368'640},
+      Object(2, "fat12", "DOSDISK", "tab? \x7F \xEF\xBF\xBD end", 12, "80x09", "5", nullptr,
+             737'280),
+      Object(3, "sdos", "DELTA", "Delta", 5, "40x09", "4", "SS", 368'640),
   };
-  ASSERT_EQ(json->items.size(), expected.size());
+  ASSERT_EQ(json.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& disk = json->items[i].members;
     SCOPED_TRACE("position " + std::to_string(i));
-    ASSERT_EQ(disk.size(), 7u);
-    EXPECT_EQ(disk.at("position").text, std::to_string(expected[i].position));
-    EXPECT_EQ(disk.at("kind").text, expected[i].kind);
-    EXPECT_EQ(disk.at("name").text, expected[i].name);
-    EXPECT_EQ(disk.at("label").text, expected[i].label);
-    EXPECT_EQ(disk.at("geometry").text, expected[i].geometry);
-    EXPECT_EQ(disk.at("flag").text, expected[i].flag);
-    EXPECT_EQ(disk.at("imageSize").type, JsonValue::Type::kNumber);
-    EXPECT_EQ(disk.at("imageSize").text, std::to_string(expected[i].imageSize));
+    // Compared as ordered objects: the same fields, values and types, in the same order.
+    EXPECT_EQ(json[i], expected[i]) << json[i].dump() << "\n" << expected[i].dump();
+  }
+}
+
+// One object a line between the brackets, so that line tools can take a listing apart; an
+// empty container still lists position 0.
+TEST_F(VrxTest, ListAsJsonPutsEachDiskOnALineOfItsOwn) {
+  for (const char* disks : {"ABCD", ""}) {
+    WriteBytes(container_, Disks(disks));
+    const Outcome outcome = Run({"list", "@", "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::string> lines;
+    std::istringstream in(outcome.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::size_t count = std::max<std::size_t>(std::string_view(disks).size(), 1);
+    ASSERT_EQ(lines.size(), count + 2) << outcome.out;
+    EXPECT_EQ(lines.front(), "[");
+    EXPECT_EQ(lines.back(), "]");
+    for (std::size_t i = 1; i <= count; ++i) {
+      std::string object = lines[i];
+      if (i < count) {
+        ASSERT_EQ(object.back(), ',') << object;
+        object.pop_back();
+      }
+      const Json disk = Parsed(object);
+      EXPECT_TRUE(disk.is_object()) << object;
+      EXPECT_EQ(disk.value("position", -1), static_cast<int>(i - 1)) << object;
+    }
   }
 }
 
 // The quotes and the backslash of C's label come back unchanged.
 TEST_F(VrxTest, ListAsJsonEscapesQuotesAndBackslashes) {
   const Outcome outcome = Run({"list", "@", "--json"});
-  const std::optional<JsonValue> json = ParseJson(outcome.out);
-  ASSERT_TRUE(json) << outcome.out;
-  ASSERT_EQ(json->items.size(), 4u);
-  EXPECT_EQ(json->items[2].members.at("label").text, Padded("say \"hi\" \\ bye", 14, 32));
+  const Json json = Parsed(outcome.out);
+  ASSERT_EQ(json.size(), 4u) << outcome.out;
+  EXPECT_EQ(json[2]["label"], Padded("say \"hi\" \\ bye", 14, 32));
+  EXPECT_EQ(json[2]["trimmedLabel"], "say \"hi\" \\ bye");
 }
 
 // verify: the length, whole disks, a partial last one, and each disk's kind.
@@ -207,7 +298,9 @@ TEST_F(VrxTest, VerifyRefusesMoreThanTheLargestContainer) {
   const Outcome outcome = Run({"verify", "@"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find("whole disks:   4955\n"), std::string::npos);
-  EXPECT_NE(outcome.out.find("  4954  unknown\n"), std::string::npos);
+  // The positions a command can reach are identified, and no more.
+  EXPECT_NE(outcome.out.find("  4953  unknown\n"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("  4954  "), std::string::npos);
   EXPECT_NE(outcome.err.find("more than 4954 virtual disks"), std::string::npos) << outcome.err;
 }
 

@@ -4,37 +4,36 @@
 
 #include <sys/types.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace cli_test {
 
-struct Outcome {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;
-  std::string err;
-};
+using testing_support::Outcome;
 
 // The locale the child runs in, unless a test says otherwise: the texts are then exact UTF-8.
 inline constexpr const char* kUtf8Locale = "C.UTF-8";
 
 // `vrx` started with `arguments` in `locale` (LC_ALL), standard input from /dev/null, its
-// outputs collected until it ends.
+// outputs collected until it ends. With a `wrapper` (a program found on PATH and its words, such
+// as {"prlimit", "--as=100000000", "--"}), that program is started with vrx's command line.
 class Vrx {
  public:
-  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale);
-  ~Vrx();  // a child still running is killed
-  Vrx(const Vrx&) = delete;
-  Vrx& operator=(const Vrx&) = delete;
+  explicit Vrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale,
+               const std::vector<std::string>& wrapper = {});
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_->Pid(); }
+  // Whether it has not ended yet.
+  bool Running() const { return program_->Running(); }
   // Collects the outputs and waits for the end.
-  Outcome Wait();
+  Outcome Wait() { return program_->Wait(); }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
+  std::unique_ptr<testing_support::Program> program_;  // a child still running is killed
 };
 
 // Runs `vrx` to its end.
@@ -42,7 +41,12 @@ Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& loc
 
 // Runs `vrx` with a pseudo-terminal as its standard input, output and error, typing `input`
 // (as a user at the keyboard would, line by line). `out` holds everything the terminal showed,
-// the echo of the input included; `err` stays empty.
-Outcome RunVrxOnTerminal(const std::vector<std::string>& arguments, const std::string& input);
+// the echo of the input included; `err` stays empty. Nothing where no pseudo-terminal can be
+// had (a root without /dev/pts): the caller skips, saying why (NoTerminalReason()).
+std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>& arguments,
+                                        const std::string& input);
+
+// Why the last RunVrxOnTerminal that gave nothing could not get a pseudo-terminal.
+std::string NoTerminalReason();
 
 }  // namespace cli_test

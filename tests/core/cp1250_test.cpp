@@ -1,5 +1,4 @@
-// The Windows-1250 codec against the system's own (glibc's iconv, or Windows' code page 1250),
-// for every byte and every character.
+// The Windows-1250 codec against glibc's iconv "CP1250", for every byte and every character.
 #include "platform/text/cp1250.h"
 
 #include <gtest/gtest.h>
@@ -8,39 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "tests/core/system_cp1250.h"
+#include "tests/support/iconv.h"
 
 namespace {
 
-using cp1250_test::SystemCp1250;
-
-// UTF-8 of a code point, written here so that the codec is not checked against itself.
-std::string Utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
+using testing_support::Iconv;
+using testing_support::Utf8;
 
 class Cp1250AgainstIconv : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!system_.Ok()) GTEST_SKIP() << "this system converts no Windows-1250";
+    if (!decode_.Ok() || !encode_.Ok()) GTEST_SKIP() << "glibc iconv has no CP1250 here";
   }
-  SystemCp1250 system_;
+  Iconv decode_{"UTF-8", "CP1250"};
+  Iconv encode_{"CP1250", "UTF-8"};
 };
 
 TEST_F(Cp1250AgainstIconv, EveryByteDecodesAsIconvDecodesIt) {
@@ -48,7 +28,7 @@ TEST_F(Cp1250AgainstIconv, EveryByteDecodesAsIconvDecodesIt) {
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
-    const auto expected = system_.Decode(byte);
+    const auto expected = decode_(byte);
     if (expected) {
       EXPECT_EQ(text::Cp1250ToUtf8(byte), *expected);
     } else {
@@ -65,7 +45,7 @@ TEST_F(Cp1250AgainstIconv, EveryCharacterEncodesAsIconvEncodesIt) {
     if (cp >= 0xD800 && cp < 0xE000) continue;  // surrogates are no characters
     SCOPED_TRACE(static_cast<unsigned>(cp));
     const std::string utf8 = Utf8(cp);
-    ASSERT_EQ(text::Utf8ToCp1250(utf8), system_.Encode(utf8));
+    ASSERT_EQ(text::Utf8ToCp1250(utf8), encode_(utf8));
   }
   for (char32_t cp : {U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
     EXPECT_EQ(text::Utf8ToCp1250(Utf8(cp)), std::nullopt);
@@ -76,7 +56,7 @@ TEST_F(Cp1250AgainstIconv, CzechTextRoundTrips) {
   const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy. Chyba načítání VRX";
   const auto bytes = text::Utf8ToCp1250(czech);
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(bytes, system_.Encode(czech));
+  EXPECT_EQ(bytes, encode_(czech));
   EXPECT_EQ(text::Cp1250ToUtf8(*bytes), czech);
   EXPECT_EQ(text::Cp1250(czech), *bytes);
 }
@@ -108,6 +88,28 @@ TEST(Cp1250, RefusesWhatItCannotRepresent) {
 
 TEST(Cp1250, LossyEncodingShowsQuestionMarks) {
   EXPECT_EQ(text::Utf8ToCp1250Lossy("ma\u00F1ana \u010D"), "ma?ana \xE8");
+}
+
+// For display every byte is one character that takes a cell: the decoding of every other byte
+// unchanged, the undefined bytes and DEL as U+2591, the soft hyphen (drawn as nothing) as '-'.
+// Paths keep the strict decoding (U+FFFD, which no name encodes back to).
+TEST(Cp1250, DisplayGivesEveryByteOneCell) {
+  const std::string shade = "\xE2\x96\x91";
+  for (int b = 0x20; b < 0x100; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string shown = text::Cp1250ToUtf8ForDisplay(byte);
+    const std::string strict = text::Cp1250ToUtf8(byte);
+    SCOPED_TRACE(b);
+    if (b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98 || b == 0x7F) {
+      EXPECT_EQ(shown, shade);
+    } else if (b == 0xAD) {
+      EXPECT_EQ(shown, "-");
+    } else {
+      EXPECT_EQ(shown, strict);
+    }
+  }
+  EXPECT_EQ(text::Cp1250ToUtf8("\x81"), "\xEF\xBF\xBD");
+  EXPECT_EQ(text::Utf8ToCp1250(text::Cp1250ToUtf8("a\x81")), std::nullopt);
 }
 
 }  // namespace

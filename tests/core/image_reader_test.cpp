@@ -2,10 +2,13 @@
 #include "diskimage/image_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "container/scan.h"
 #include "diskimage/identify.h"
@@ -13,7 +16,6 @@
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
-#include "tests/support/special_files.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ class LoadImageTest : public ::testing::Test {
  protected:
   LoadImageTest() : buffer_(MakeWorkingBuffer(31)), before_(buffer_) {}
 
-  LoadStatus Load(const fs::path& path) { return diskimage::LoadImage(path, AsBuffer(buffer_)); }
+  LoadStatus Load(const fs::path& path) { return LoadWhole(path).status; }
+  diskimage::LoadedImage LoadWhole(const fs::path& path) {
+    return diskimage::LoadImage(path, AsBuffer(buffer_));
+  }
 
   // The buffer a successful load leaves: the slot, a zero probe area, the spare as it was.
   Bytes Loaded(const Bytes& slot) const {
@@ -57,14 +62,19 @@ TEST_F(LoadImageTest, FileSizes) {
   } cases[] = {
       {"Empty", 0, std::string(10, '\xE5')},    {"EndsInsideTheName", 201, "ABCDEFGHI\xE5"},
       {"Floppy720K", 737'280, "ABCDEFGHIJ"},    {"ExactlyADiskArea", 866'304, "ABCDEFGHIJ"},
-      {"OneByteLonger", 866'305, "ABCDEFGHIJ"},
+      {"OneByteLonger", 866'305, "ABCDEFGHIJ"}, {"Floppy1440K", 1'474'560, "ABCDEFGHIJ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = NamedFile(c.size);
     WriteBytes(image_, file);
-    EXPECT_EQ(Load(image_), LoadStatus::kLoaded);
-    EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(c.visibleName), file))));
+    const diskimage::LoadedImage loaded = LoadWhole(image_);
+    EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+    // Only what the disk area holds is taken; the rest is counted.
+    const std::size_t taken = std::min<std::size_t>(c.size, vrx::kDataSize);
+    EXPECT_EQ(loaded.leftOut, c.size - taken);
+    EXPECT_TRUE(SameBytes(
+        buffer_, Loaded(MakeSlot(MakeStampedHeader(c.visibleName), Slice(file, 0, taken)))));
   }
 }
 
@@ -97,21 +107,87 @@ TEST_F(LoadImageTest, DiskNameBytes) {
 
 TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
   fs::create_directory(dir_ / "folder");
-  const NamedPipe pipe(dir_.Path());  // opening must not wait for a writer
+  // Nobody writes to it: opening waits only a moment, then gives up.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
       {"Missing", dir_ / "missing.d80"},
       {"Folder", dir_ / "folder"},
-      {"Device", EndlessDevice()},
-      {"NamedPipe", pipe.Path()},
+      {"NamedPipeWithoutAWriter", dir_ / "pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(c.path), LoadStatus::kCannotOpen);
     EXPECT_TRUE(SameBytes(buffer_, before_));
   }
+}
+
+// A device (a floppy drive) or a pipe (an image unpacked on the fly) is read like a file, from
+// its start: the first disk area of it is taken and what follows is counted, up to a limit for
+// a stream without a length.
+class StreamImageTest : public LoadImageTest {
+ protected:
+  // A named pipe that a writer fills with `bytes` and then closes.
+  fs::path Fed(const Bytes& bytes) {
+    pipes_.push_back(
+        std::make_unique<PipeWriter>(dir_ / ("pipe" + std::to_string(pipes_.size())), bytes));
+    return pipes_.back()->Path();
+  }
+  std::vector<std::unique_ptr<PipeWriter>> pipes_;
+};
+
+TEST_F(StreamImageTest, PipeLongerThanADiskAreaIsTakenInPartAndCounted) {
+  const Bytes file = NamedFile(1'474'560);
+  const diskimage::LoadedImage loaded = LoadWhole(Fed(file));
+  EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+  EXPECT_EQ(loaded.leftOut, 1'474'560 - vrx::kDataSize);
+  EXPECT_TRUE(SameBytes(
+      buffer_, Loaded(MakeSlot(MakeStampedHeader("ABCDEFGHIJ"), Slice(file, 0, vrx::kDataSize)))));
+}
+
+TEST_F(StreamImageTest, PipeShorterThanADiskAreaIsTakenWhole) {
+  const Bytes file = MakeSdosImage("PIPED", 40, 9, false);
+  const diskimage::LoadedImage loaded = LoadWhole(Fed(file));
+  EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+  EXPECT_EQ(loaded.leftOut, 0u);
+  EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader("PIPED"), file))));
+}
+
+// A writer that writes nothing, and an empty device, give an empty image, as an empty file does.
+TEST_F(StreamImageTest, EmptyStreamsGiveEmptyImages) {
+  for (const fs::path& path : {Fed({}), fs::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    const diskimage::LoadedImage loaded = LoadWhole(path);
+    EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+    EXPECT_EQ(loaded.leftOut, 0u);
+    EXPECT_TRUE(
+        SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(std::string(10, '\xE5')), Bytes{}))));
+  }
+}
+
+// An endless device: counting stops past the limit, which then means "more than the limit".
+TEST_F(StreamImageTest, EndlessDeviceIsCountedOnlyUpToTheLimit) {
+  const diskimage::LoadedImage loaded = LoadWhole("/dev/zero");
+  EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+  EXPECT_GT(loaded.leftOut, diskimage::kCountedTailLimit);
+  EXPECT_LT(loaded.leftOut, diskimage::kCountedTailLimit + (1 << 20));
+  EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(std::string(10, ' ')),
+                                                 Bytes(vrx::kDataSize, 0)))));
+}
+
+TEST(LeftOutNote, SaysHowManyBytesOfWhichFileWereLeftOut) {
+  using diskimage::LoadedImage;
+  const auto note = [](const LoadedImage& image) {
+    return diskimage::LeftOutNote(image, "/tmp/a\xE8.img");
+  };
+  EXPECT_EQ(note({LoadStatus::kLoaded, 0}), vrx::MessageText{});
+  EXPECT_EQ(note({LoadStatus::kReadFailed, 5}), vrx::MessageText{});
+  EXPECT_EQ(note({LoadStatus::kLoaded, 608'256}),
+            vrx::LeftOutMessage("/tmp/a\xE8.img", 608'256, false));
+  EXPECT_EQ(note({LoadStatus::kLoaded, diskimage::kCountedTailLimit + 1}),
+            vrx::LeftOutMessage("/tmp/a\xE8.img", diskimage::kCountedTailLimit, true));
 }
 
 // A slot image loaded earlier stays when the next file is missing.
@@ -124,12 +200,10 @@ TEST_F(LoadImageTest, MissingFileKeepsTheImageLoadedBefore) {
   EXPECT_TRUE(SameBytes(buffer_, loaded));
 }
 
-// A regular file whose first read fails.
+// /proc/self/mem is a regular file whose read at the unmapped address 0 fails with EIO.
 TEST_F(LoadImageTest, ReadErrorLeavesNoImage) {
-  const std::optional<fs::path> unreadable = UnreadableFile();
-  if (!unreadable) GTEST_SKIP() << "no file here whose reads fail";
-  ASSERT_TRUE(files::InputFile::Open(*unreadable).has_value());
-  EXPECT_EQ(Load(*unreadable), LoadStatus::kReadFailed);
+  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
+  EXPECT_EQ(Load("/proc/self/mem"), LoadStatus::kReadFailed);
   EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeBlankSlot())));
 }
 

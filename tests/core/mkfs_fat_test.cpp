@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "container/scan.h"
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 
 namespace {
@@ -19,29 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-// mkfs.fat lives in sbin, which an unprivileged PATH may lack.
-fs::path FindMkfsFat() {
-  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
-  dirs += ":/usr/sbin:/sbin";
-  for (std::size_t from = 0; from <= dirs.size();) {
-    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
-    std::error_code ec;
-    const fs::file_status found = fs::status(candidate, ec);
-    const bool runnable = fs::is_regular_file(found) &&
-                          (found.permissions() & fs::perms::others_exec) != fs::perms::none;
-    if (to > from && runnable) return candidate;
-    from = to + 1;
-  }
-  return {};
-}
-
 class MkfsFat : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "mkfs.fat is a Linux program; the Linux run makes and checks its floppy";
-#endif
     const fs::path mkfs = FindMkfsFat();
     if (mkfs.empty()) GTEST_SKIP() << "mkfs.fat not installed (apt-get install dosfstools)";
     // A 720 KB floppy: mkfs.fat writes a FAT12 boot sector with "FAT12   " at byte 54.
@@ -81,7 +61,7 @@ TEST_F(MkfsFat, ImportedWithAStampedHeader) {
   ASSERT_EQ(Slice(image, 192, 10), Bytes(10, 0));
   Bytes buffer = MakeWorkingBuffer(2);
 
-  ASSERT_EQ(diskimage::LoadImage(image_, AsBuffer(buffer)), diskimage::LoadStatus::kLoaded);
+  ASSERT_EQ(diskimage::LoadImage(image_, AsBuffer(buffer)).status, diskimage::LoadStatus::kLoaded);
 
   EXPECT_TRUE(SameBytes(Slice(buffer, 0, vrx::kSlotSize), MakeSlot(MakeStampedHeader(""), image)));
   const vrx::ProbeSpan probe(buffer.data(), vrx::kProbeSize);

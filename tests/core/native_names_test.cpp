@@ -110,7 +110,7 @@ TEST(Cp1250Names, FileWithACzechNameIsFoundByIt) {
   EXPECT_EQ(text::Cp1250FromNativePath(listed[0]), name);
 
   testing_support::Bytes buffer = testing_support::MakeWorkingBuffer(3);
-  EXPECT_EQ(diskimage::LoadImage(dir.Path() / *native, testing_support::AsBuffer(buffer)),
+  EXPECT_EQ(diskimage::LoadImage(dir.Path() / *native, testing_support::AsBuffer(buffer)).status,
             diskimage::LoadStatus::kLoaded);
   EXPECT_EQ(testing_support::Slice(buffer, vrx::kHeaderSize, image.size()), image);
 }

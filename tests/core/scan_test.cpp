@@ -1,20 +1,23 @@
 // Listing a container, and the copy and export of one virtual disk, on real files.
 #include "container/scan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <set>
 #include <string>
 
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
+#include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
-#include "tests/support/special_files.h"
-#include "tests/support/table_rows.h"
+
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 namespace {
 
@@ -144,6 +147,26 @@ TEST_F(ScanTest, FullContainerListsEveryPositionPastTwoGiB) {
   EXPECT_TRUE(SameBytes(SlotImage(), last));
 }
 
+// A file longer than the largest container (a sparse terabyte here) is listed up to the last
+// position a command can reach, and the scan says that it stopped: memory and time stay
+// bounded whatever the length.
+TEST_F(ScanTest, FileLongerThanTheLargestContainerIsListedToTheLastPosition) {
+  for (const std::uint64_t length :
+       {vrx::kMaxContainerSize + vrx::kProbeSize, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(length);
+    MakeSparseFile(container_, length);
+    recorder_.lines.clear();
+    const vrx::ScanResult result = Scan(container_);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.listing.kind, FailureKind::kTooManyDisks);
+    EXPECT_EQ(result.diskCount, vrx::kMaxDisks);
+    EXPECT_EQ(recorder_.lines.size(), static_cast<std::size_t>(vrx::kMaxDisks));
+  }
+  // A few bytes more than the largest container, fewer than a probe: nothing left unlisted.
+  MakeSparseFile(container_, vrx::kMaxContainerSize + 1'000);
+  EXPECT_FALSE(Scan(container_).listing);
+}
+
 // ----- Export: the disk area of one virtual disk, as long as its image -----
 
 struct ExportCase {
@@ -164,7 +187,7 @@ TEST_P(ScanExport, WritesTheImageOfTheChosenDisk) {
   Append(file, slot);
   Append(file, Pattern(kSlotSize, 9));
   WriteBytes(container_, file);
-  WriteBytes(exportPath_, Pattern(vrx::kDataSize + 100, 4));  // an existing file is truncated
+  WriteBytes(exportPath_, Pattern(vrx::kDataSize + 100, 4));  // an existing file is replaced
 
   const vrx::ScanResult result = Scan(container_, 1);
 
@@ -252,143 +275,145 @@ TEST_F(ScanTest, PositionThatIsNotListedCopiesNothing) {
 
 // ----- Faults, made to happen -----
 
-// The names in a folder, to see that a failure leaves nothing behind.
-std::set<fs::path> Names(const fs::path& folder) {
-  std::set<fs::path> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-std::optional<fs::path> LinkedTo(const std::optional<fs::path>& target, const fs::path& link) {
-  if (!target || !MakeSymlink(*target, link)) return std::nullopt;
-  return link;
-}
-
-// Something at the export path that cannot take the image, made by `make` in the test's folder
-// (nothing where this system cannot make it).
-struct ExportFaultCase {
-  const char* name;
-  std::function<std::optional<fs::path>(const fs::path& folder, const fs::path& container)> make;
-  FailureKind failure;
-  bool nameRemoved;  // a partial file (or the link to it) is removed; else what stood there stays
-};
-using testing_support::PrintTo;
-
-const ExportFaultCase kExportFaults[] = {
-    {"InAMissingFolder",
-     [](const fs::path& folder, const fs::path&) {
-       return std::optional(folder / "missing" / "disk.d80");
-     },
-     FailureKind::kOpenExport, false},
-    {"AFolder",
-     [](const fs::path& folder, const fs::path&) {
-       fs::create_directory(folder / "folder");
-       return std::optional(folder / "folder");
-     },
-     FailureKind::kOpenExport, false},
-    {"AFullDevice", [](const fs::path&, const fs::path&) { return FullDevice(); },
-     FailureKind::kWriteExport, false},
-    {"LinkToAFullDevice",
-     [](const fs::path& folder, const fs::path&) {
-       return LinkedTo(FullDevice(), folder / "full.d80");
-     },
-     FailureKind::kWriteExport, true},
-    {"TheContainerItself",
-     [](const fs::path&, const fs::path& container) { return std::optional(container); },
-     FailureKind::kOpenExport, false},
-    {"LinkToTheContainer",
-     [](const fs::path& folder, const fs::path& container) {
-       return LinkedTo(container, folder / "container.d80");
-     },
-     FailureKind::kOpenExport, false},
-    {"HardLinkToTheContainer",
-     [](const fs::path& folder, const fs::path& container) {
-       fs::create_hard_link(container, folder / "container.d80");
-       return std::optional(folder / "container.d80");
-     },
-     FailureKind::kOpenExport, false},
-};
-
-class ScanExportFault : public ScanTest, public ::testing::WithParamInterface<ExportFaultCase> {};
-
-TEST_P(ScanExportFault, ReportedAndNothingLeftBehind) {
-  const ExportFaultCase& row = GetParam();
+TEST_F(ScanTest, ExportThatCannotBeWrittenIsReported) {
+  ASSERT_TRUE(fs::exists("/dev/full"));
   const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
   Bytes file = slot;
   Append(file, MakeBlankSlot());
   WriteBytes(container_, file);
-  const std::optional<fs::path> exportPath = row.make(dir_.Path(), container_);
-  if (!exportPath) GTEST_SKIP() << "this system cannot make " << row.name;
-  exportPath_ = *exportPath;
-  std::set<fs::path> names = Names(dir_.Path());
-  const bool existed = fs::exists(exportPath_);
-
-  const vrx::ScanResult result = Scan(container_, 0);
-
-  EXPECT_EQ(result.exported.kind, row.failure);
-  EXPECT_FALSE(result.listing);
-  EXPECT_EQ(recorder_.lines.size(), 2u);  // the list is still completed
-  EXPECT_TRUE(result.copied);
-  EXPECT_TRUE(SameBytes(SlotImage(), slot));
+  fs::create_directory(dir_ / "folder");
+  // A device is written in place, as a floppy drive is: this one is always full.
+  fs::create_symlink("/dev/full", dir_ / "full.d80");
+  fs::create_symlink(container_, dir_ / "container.d80");
+  fs::create_symlink(dir_ / "nowhere" / "disk.d80", dir_ / "dangling.d80");
+  const struct {
+    const char* name;
+    fs::path exportPath;
+    FailureKind failure;
+  } cases[] = {
+      {"InAMissingFolder", dir_ / "missing" / "disk.d80", FailureKind::kOpenExport},
+      {"AFolder", dir_ / "folder", FailureKind::kOpenExport},
+      {"LinkToAFullDevice", dir_ / "full.d80", FailureKind::kNoSpaceExport},
+      {"TheContainerItself", container_, FailureKind::kOpenExport},
+      {"LinkToTheContainer", dir_ / "container.d80", FailureKind::kOpenExport},
+      {"LinkToNothing", dir_ / "dangling.d80", FailureKind::kOpenExport},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exportPath_ = c.exportPath;
+    recorder_.lines.clear();
+    const vrx::ScanResult result = Scan(container_, 0);
+    EXPECT_EQ(result.exported.kind, c.failure);
+    EXPECT_FALSE(result.listing);
+    EXPECT_EQ(recorder_.lines.size(), 2u);  // the list is still completed
+    EXPECT_TRUE(result.copied);
+    EXPECT_TRUE(SameBytes(SlotImage(), slot));
+  }
   EXPECT_TRUE(SameBytes(ReadBytes(container_), file));
-  if (row.nameRemoved) names.erase(exportPath_.filename());
-  EXPECT_EQ(Names(dir_.Path()), names);
-  if (!row.nameRemoved) {
-    EXPECT_EQ(fs::exists(exportPath_), existed);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "full.d80"));  // the user's link, not ours to remove
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+// An existing file is replaced whole, through a fresh file beside it: its permissions stay,
+// another name of the old file keeps the old bytes, and a link keeps leading to it.
+TEST_F(ScanTest, ExportOntoAnExistingFileReplacesIt) {
+  const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
+  WriteBytes(container_, slot);
+  const Bytes old = Pattern(vrx::kDataSize + 100, 4);
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "through a link" : "the file itself");
+    const fs::path target = dir_ / (throughALink ? "target.d80" : "disk.d80");
+    WriteBytes(target, old);
+    fs::permissions(target, fs::perms(0640));
+    fs::create_hard_link(target, dir_ / "old name");
+    if (throughALink) {
+      fs::remove(exportPath_);
+      fs::create_symlink("target.d80", exportPath_);
+    }
+
+    const vrx::ScanResult result = Scan(container_, 0);
+
+    EXPECT_FALSE(result.exported);
+    EXPECT_EQ(fs::is_symlink(exportPath_), throughALink);
+    EXPECT_TRUE(SameBytes(ReadBytes(target), Slice(slot, vrx::kHeaderSize, 737'280)));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "old name"), old));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".new")));
+    fs::remove(dir_ / "old name");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanExportFault, ::testing::ValuesIn(kExportFaults), RowName());
+// A full disk in the middle of the export leaves the existing file as it was.
+TEST_F(ScanTest, ExportOntoAnExistingFileOnAFullDiskKeepsIt) {
+  const fs::path card = dir_ / "card";
+  const Tmpfs mount(card, "1m");
+  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << mount.Why();
+  const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);  // a 737,280-byte image
+  WriteBytes(container_, slot);
+  exportPath_ = card / "disk.d80";
+  const Bytes old = Pattern(600'000, 4);
+  WriteBytes(exportPath_, old);
 
-// Paths that open as no container: nothing is listed and the buffer stays as it was.
-struct UnreadablePathCase {
-  const char* name;
-  std::function<std::optional<fs::path>(const fs::path& folder, std::optional<NamedPipe>& pipe)>
-      make;
-};
+  const vrx::ScanResult result = Scan(container_, 0);
 
-const UnreadablePathCase kUnreadablePaths[] = {
-    {"Missing",
-     [](const fs::path& folder, auto&) { return std::optional(folder / "missing.vrx"); }},
-    {"Folder",
-     [](const fs::path& folder, auto&) {
-       fs::create_directory(folder / "folder");
-       return std::optional(folder / "folder");
-     }},
-    {"Device", [](const fs::path&, auto&) { return std::optional(EndlessDevice()); }},
-    // Opening must not wait for a writer.
-    {"NamedPipe",
-     [](const fs::path& folder, std::optional<NamedPipe>& pipe) {
-       return std::optional(pipe.emplace(folder).Path());
-     }},
-    // A regular file whose first read fails.
-    {"FirstReadFails", [](const fs::path&, auto&) { return UnreadableFile(); }},
-};
-
-class ScanUnreadable : public ScanTest, public ::testing::WithParamInterface<UnreadablePathCase> {};
-
-TEST_P(ScanUnreadable, IsNoContainer) {
-  std::optional<NamedPipe> pipe;
-  const std::optional<fs::path> path = GetParam().make(dir_.Path(), pipe);
-  if (!path) GTEST_SKIP() << "this system has no such file";
-
-  const vrx::ScanResult result = Scan(*path, 0);
-
-  EXPECT_FALSE(result.opened);
-  EXPECT_EQ(result.listing.kind, FailureKind::kOpenContainer);
-  EXPECT_EQ(recorder_.opened, 0);
-  EXPECT_TRUE(recorder_.positions.empty());
-  EXPECT_TRUE(SameBytes(buffer_, before_));
-  EXPECT_FALSE(fs::exists(exportPath_));
+  EXPECT_EQ(result.exported.kind, FailureKind::kNoSpaceExport);
+  EXPECT_TRUE(SameBytes(ReadBytes(exportPath_), old));
+  EXPECT_EQ(std::distance(fs::directory_iterator(card), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanUnreadable, ::testing::ValuesIn(kUnreadablePaths), RowName());
+TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
+  const struct {
+    const char* name;
+    fs::path path;
+  } cases[] = {
+      {"Missing", dir_ / "missing.vrx"},
+      {"Folder", dir_ / "folder"},
+      {"Device", "/dev/zero"},
+      {"NamedPipe", dir_ / "pipe"},
+      // A regular file whose first read fails (EIO at the unmapped address 0).
+      {"FirstReadFails", "/proc/self/mem"},
+  };
+  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vrx::ScanResult result = Scan(c.path, 0);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.listing.kind, FailureKind::kOpenContainer);
+    EXPECT_EQ(recorder_.opened, 0);
+    EXPECT_TRUE(recorder_.positions.empty());
+    EXPECT_TRUE(SameBytes(buffer_, before_));
+    EXPECT_FALSE(fs::exists(exportPath_));
+  }
+}
 
-TEST_F(ScanTest, UnreadableFileOpens) {
-  const std::optional<fs::path> unreadable = UnreadableFile();
-  if (!unreadable) GTEST_SKIP() << "no file here whose reads fail";
-  // Else the row FirstReadFails would pass without a read ever failing.
-  EXPECT_TRUE(files::InputFile::Open(*unreadable).has_value());
+// Swaps the descriptor this process holds open on `path` for one on /proc/self/mem, whose reads
+// at unmapped addresses fail with EIO: from then on reads of it fail as on a failing card.
+bool BreakOpenFile(const fs::path& path) {
+  const fs::path target = fs::canonical(path);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) != target || ec) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    const bool swapped = ::dup2(mem, fd) == fd;
+    ::close(mem);
+    return swapped;
+  }
+  return false;
+}
+
+bool ReadFailsAt(std::uint64_t offset) {
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  std::uint8_t byte = 0;
+  const bool fails = mem >= 0 && ::pread(mem, &byte, 1, static_cast<off_t>(offset)) < 0;
+  if (mem >= 0) ::close(mem);
+  return fails;
 }
 
 TEST_F(ScanTest, ReadErrorAfterAGoodStartKeepsTheLinesSoFar) {
@@ -403,7 +428,6 @@ TEST_F(ScanTest, ReadErrorAfterAGoodStartKeepsTheLinesSoFar) {
   Bytes file;
   for (int i = 0; i < 4; ++i) Append(file, ImportedSdosSlot("D" + std::to_string(i), 80, 9, true));
   WriteBytes(container_, file);
-  if (!UnreadableFile()) GTEST_SKIP() << "no file here whose reads fail";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!ReadFailsAt(c.failingRead)) GTEST_SKIP() << "address " << c.failingRead << " is mapped";

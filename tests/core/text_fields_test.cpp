@@ -74,4 +74,27 @@ TEST(PadNumber, Cases) {
   }
 }
 
+// Only blanks are padding: a '?' that stands for a control byte, and inner blanks, stay.
+TEST(TrimBlanks, Cases) {
+  const struct {
+    std::string_view field;
+    std::string_view expected;
+  } cases[] = {
+      {"DEMO      ", "DEMO"},
+      {"  MID DLE  ", "MID DLE"},
+      {"          ", ""},
+      {"", ""},
+      {"X", "X"},
+      {"?tab? ", "?tab?"},
+      {"\xE8"
+       "ern\xFD  ",
+       "\xE8"
+       "ern\xFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field));
+    EXPECT_EQ(diskimage::TrimBlanks(c.field), c.expected);
+  }
+}
+
 }  // namespace

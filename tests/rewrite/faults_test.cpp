@@ -2,8 +2,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
+#include "tests/support/file_systems.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {
@@ -25,56 +24,6 @@ using testing_support::Slice;
 using testing_support::WriteBytes;
 using vrx::Failure;
 using vrx::FailureKind;
-
-// A mount that goes with the object. Mounting needs root; tests skip where it is refused.
-class ScopedMount {
- public:
-  ScopedMount(const char* source, const fs::path& target, const char* type, unsigned long flags,
-              const char* options)
-      : target_(target),
-        error_(::mount(source, target.c_str(), type, flags, options) == 0 ? 0 : errno) {}
-  ~ScopedMount() {
-    if (error_ == 0) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-  bool Mounted() const { return error_ == 0; }
-  std::string Why() const { return std::strerror(error_); }
-
- private:
-  fs::path target_;
-  int error_;
-};
-
-// A copy that cannot be written ("no space left" on every write) fails at its first piece,
-// whichever kind that is: a container range, the slot image, blank disks.
-struct FullDeviceCase {
-  const char* name;
-  vrx::RewriteMode mode;
-  int position;
-};
-const FullDeviceCase kFullDeviceCases[] = {
-    {"InsertAt1", vrx::rmInsert, 1},
-    {"ReplaceAt0", vrx::rmReplace, 0},
-    {"DeleteAt0", vrx::rmDelete, 0},
-    {"BlankAt0", vrx::rmInsertBlank, 0},
-};
-
-class CopyOnFullDevice : public Workspace, public ::testing::WithParamInterface<FullDeviceCase> {};
-
-TEST_P(CopyOnFullDevice, ContainerUnchangedAndLinkRemoved) {
-  const FullDeviceCase& row = GetParam();
-  const Bytes container = MakeContainer(3, 0);
-  WriteBytes(container_, container);
-  fs::create_symlink("/dev/full", copy_);
-
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), row.mode, row.position, 1),
-            Failure{FailureKind::kWriteCopy});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_FALSE(CopyExists());
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, CopyOnFullDevice, ::testing::ValuesIn(kFullDeviceCases), RowName());
 
 class RewriteFaults : public Workspace {
  protected:
@@ -135,106 +84,19 @@ TEST_F(RewriteFaults, FolderAsContainerIsNotOpened) {
   EXPECT_TRUE(SameBytes(buffer_, buffer));
 }
 
-// A ".new" that is the container under another name must not be truncated into.
-TEST_F(RewriteFaults, CopyPathLinkedToContainerIsRefused) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  for (const bool hard : {true, false}) {
-    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
-    if (hard) {
-      fs::create_hard_link(container_, copy_);
-    } else {
-      fs::create_symlink(container_, copy_);
-    }
-
-    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
-              Failure{FailureKind::kOpenCopy});
-    EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-    fs::remove(copy_);
-  }
-}
-
-// A ".new" that takes the bytes without keeping them (a link to /dev/null, a pipe's reader
-// gone quiet) must never be renamed over the container: that would replace it with the link.
-TEST_F(RewriteFaults, CopyPathLinkedToDeviceThatKeepsNothingIsRefused) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  fs::create_symlink("/dev/null", copy_);
-
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
-            Failure{FailureKind::kWriteCopy});
-  EXPECT_FALSE(fs::is_symlink(container_));
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));  // the link is gone, /dev/null stays
-  EXPECT_TRUE(fs::exists("/dev/null"));
-}
-
-// A ".new" that is another name of some other file: that file is left as it was, and the
-// rewrite goes on with a fresh copy of its own.
-TEST_F(RewriteFaults, CopyPathLinkedToAnotherFileLeavesThatFileAlone) {
-  const Bytes container = MakeContainer(2, 0);
-  const Bytes other = Pattern(5000, 77);
-  const fs::path otherPath = container_.parent_path() / "other.bin";
-  for (const bool hard : {true, false}) {
-    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
-    WriteBytes(container_, container);
-    WriteBytes(otherPath, other);
-    if (hard) {
-      fs::create_hard_link(otherPath, copy_);
-    } else {
-      fs::create_symlink(otherPath, copy_);
-    }
-
-    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
-    EXPECT_TRUE(SameBytes(ReadBytes(otherPath), other));
-    EXPECT_FALSE(fs::is_symlink(container_));
-    EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
-  }
-}
-
-// A ".new" that leads nowhere or waits for a reader: no stray file is made where the link
-// points, and a pipe nobody reads refuses the copy at once instead of hanging.
-TEST_F(RewriteFaults, CopyPathLinkedToNothingOrAQuietPipe) {
-  const Bytes container = MakeContainer(2, 0);
-  const fs::path nowhere = container_.parent_path() / "elsewhere" / "target";
-  fs::create_directories(nowhere.parent_path());
-  WriteBytes(container_, container);
-  fs::create_symlink(nowhere, copy_);
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
-  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
-
-  WriteBytes(container_, container);
-  ASSERT_EQ(::mkfifo(copy_.c_str(), 0600), 0);
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
-            Failure{FailureKind::kOpenCopy});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-}
-
-TEST_F(RewriteFaults, FolderAtCopyPathRefusesTheCopy) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  fs::create_directory(copy_);
-
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0),
-            Failure{FailureKind::kOpenCopy});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_TRUE(fs::is_directory(copy_));
-}
-
 // The container's path is a mount point, which no rename can replace: the complete copy stays.
 TEST_F(RewriteFaults, FailedRenameKeepsContainerAndCompleteCopy) {
   const Bytes container = MakeContainer(3, 0);
   const fs::path mounted = dir_ / "mounted.vrx";
   WriteBytes(mounted, container);
   WriteBytes(container_, {});
-  const ScopedMount bind(mounted.c_str(), container_, nullptr, MS_BIND, nullptr);
+  const testing_support::ScopedMount bind(mounted.c_str(), container_, nullptr, MS_BIND, nullptr);
   if (!bind.Mounted()) GTEST_SKIP() << "cannot bind-mount a file here: " << bind.Why();
   const Bytes slot = SlotImage();
 
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0),
-            Failure{FailureKind::kRenameCopy});
+  const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0);
+  EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
+  EXPECT_EQ(failure.copy, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
 }
@@ -242,52 +104,69 @@ TEST_F(RewriteFaults, FailedRenameKeepsContainerAndCompleteCopy) {
 // A container of several chunks, so that progress is reported several times during the copy.
 constexpr std::size_t kManyDisks = 48;
 
-// Someone changes the container while it is being copied: the copy is not a faithful one, so it
-// must not replace what now stands under the container's name.
+// Someone changes the container while it is being copied, or once the copy is durable and
+// just before the rename: the copy is not a faithful one, so it must not replace what now
+// stands under the container's name.
 struct MeddleCase {
   const char* name;
+  bool afterTheSync;  // at the last report (the copy is durable), else at the first
   std::function<void(const fs::path& container)> meddle;
   // What the path holds after the meddling, or nothing.
   std::function<std::optional<Bytes>(const Bytes& container)> left;
 };
 const Bytes kForeign = Pattern(3'000, 41);
+Bytes WithForeignBytesAtDisk20(const Bytes& c) {
+  Bytes out = c;
+  std::copy_n(kForeign.begin(), 4, out.begin() + 20 * kSlot + 100);
+  return out;
+}
 const MeddleCase kMeddleCases[] = {
-    {"Truncated", [](const fs::path& c) { fs::resize_file(c, 10 * kSlot); },
+    {"Truncated", false, [](const fs::path& c) { fs::resize_file(c, 10 * kSlot); },
      [](const Bytes& c) { return std::optional(Slice(c, 0, 10 * kSlot)); }},
-    {"Grown", [](const fs::path& c) { WriteAt(c, fs::file_size(c), kForeign); },
+    {"Grown", false, [](const fs::path& c) { WriteAt(c, fs::file_size(c), kForeign); },
      [](const Bytes& c) {
        return std::optional(Cat({c, kForeign}));
      }},
-    {"Removed", [](const fs::path& c) { fs::remove(c); },
+    {"Removed", false, [](const fs::path& c) { fs::remove(c); },
      [](const Bytes&) { return std::optional<Bytes>(); }},
-    {"ReplacedByAnotherFile",
+    {"ReplacedByAnotherFile", false,
      [](const fs::path& c) {
        WriteBytes(c.string() + ".other", kForeign);
        fs::rename(c.string() + ".other", c);
      },
      [](const Bytes&) { return std::optional(kForeign); }},
+    {"FourBytesWrittenAfterTheSync", true,
+     [](const fs::path& c) { WriteAt(c, 20 * kSlot + 100, Slice(kForeign, 0, 4)); },
+     [](const Bytes& c) { return std::optional(WithForeignBytesAtDisk20(c)); }},
+    {"TruncatedAfterTheSync", true, [](const fs::path& c) { fs::resize_file(c, 10 * kSlot); },
+     [](const Bytes& c) { return std::optional(Slice(c, 0, 10 * kSlot)); }},
+    {"GrownAfterTheSync", true, [](const fs::path& c) { WriteAt(c, fs::file_size(c), kForeign); },
+     [](const Bytes& c) {
+       return std::optional(Cat({c, kForeign}));
+     }},
 };
 
-class ContainerChangedDuringCopy : public Workspace,
-                                   public ::testing::WithParamInterface<MeddleCase> {};
+class ContainerChanged : public Workspace, public ::testing::WithParamInterface<MeddleCase> {};
 
-TEST_P(ContainerChangedDuringCopy, ReadFailureAndNoCopy) {
+TEST_P(ContainerChanged, TheChangeIsRefusedAndTheOtherProgramsWorkStands) {
   const MeddleCase& row = GetParam();
   const Bytes container = MakeContainer(kManyDisks, 0);
   WriteBytes(container_, container);
-  std::optional<std::uint64_t> meddledAt;
-  std::uint64_t total = 0;
-  const vrx::ProgressFn progress = [&](std::uint64_t done, std::uint64_t of) {
-    if (!meddledAt) row.meddle(container_);
-    meddledAt = meddledAt.value_or(done);
-    total = of;
+  bool meddled = false;
+  bool copyWasDurable = false;
+  const vrx::ProgressFn progress = [&](std::uint64_t done, std::uint64_t total) {
+    if (!meddled && (!row.afterTheSync || done == total)) {
+      copyWasDurable = done == total;
+      row.meddle(container_);
+      meddled = true;
+    }
     return true;
   };
 
   EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0, progress),
-            Failure{FailureKind::kReadContainer});
-  ASSERT_TRUE(meddledAt.has_value());
-  EXPECT_LT(*meddledAt, total) << "the change came after the copy, not during it";
+            Failure{FailureKind::kContainerChanged});
+  ASSERT_TRUE(meddled);
+  EXPECT_EQ(copyWasDurable, row.afterTheSync);
   const std::optional<Bytes> left = row.left(container);
   ASSERT_EQ(fs::exists(container_), left.has_value());
   if (left) {
@@ -296,18 +175,48 @@ TEST_P(ContainerChangedDuringCopy, ReadFailureAndNoCopy) {
   EXPECT_FALSE(CopyExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ContainerChangedDuringCopy, ::testing::ValuesIn(kMeddleCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, ContainerChanged, ::testing::ValuesIn(kMeddleCases), RowName());
+
+// Another program takes the copy away, or puts a file of its own in its place, before the
+// rename: only the file this change wrote may replace the container, and what that program put
+// there is not ours to remove.
+TEST_F(RewriteFaults, CopyReplacedByAnotherProgramIsNeverRenamed) {
+  const Bytes container = MakeContainer(3, 0);
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "replaced");
+    WriteBytes(container_, container);
+    const vrx::ProgressFn meddle = [&](std::uint64_t done, std::uint64_t total) {
+      if (done == total) {
+        fs::remove(copy_);
+        if (!removed) WriteBytes(copy_, kForeign);
+      }
+      return true;
+    };
+
+    const Failure failure =
+        vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0, meddle);
+
+    EXPECT_EQ(failure.kind, FailureKind::kCopyChanged);
+    EXPECT_EQ(failure.copy, copy_);
+    EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+    EXPECT_EQ(CopyExists(), !removed);
+    if (!removed) {
+      EXPECT_TRUE(SameBytes(ReadBytes(copy_), kForeign));
+      fs::remove(copy_);
+    }
+  }
+}
 
 TEST_F(RewriteFaults, CancelInTheMiddleLeavesContainerAndNoCopy) {
   const Bytes container = MakeContainer(kManyDisks, 0);
   WriteBytes(container_, container);
+  int calls = 0;
   std::uint64_t cancelledAt = 0;
   std::uint64_t total = 0;
   const vrx::ProgressFn cancel = [&](std::uint64_t done, std::uint64_t of) {
     cancelledAt = done;
     total = of;
-    return false;
+    return ++calls < 2;
   };
 
   EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 3, 0, cancel),
@@ -318,6 +227,8 @@ TEST_F(RewriteFaults, CancelInTheMiddleLeavesContainerAndNoCopy) {
   EXPECT_FALSE(CopyExists());
 }
 
+// The progress counts the bytes that reached the device, and its last report comes once the
+// copy is durable: a bar that stands at 100 % has nothing left to wait for.
 TEST_F(RewriteFaults, ProgressClimbsToTheCopysLength) {
   WriteBytes(container_, MakeContainer(kManyDisks, 0));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
@@ -328,7 +239,7 @@ TEST_F(RewriteFaults, ProgressClimbsToTheCopysLength) {
 
   ASSERT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0, record), Failure{});
   const std::uint64_t length = (kManyDisks + 1) * kSlot;
-  ASSERT_GE(calls.size(), 2u);
+  ASSERT_GE(calls.size(), 3u);
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].second, length);
     if (i > 0) {
@@ -336,32 +247,32 @@ TEST_F(RewriteFaults, ProgressClimbsToTheCopysLength) {
     }
   }
   EXPECT_EQ(calls.back().first, length);
+  EXPECT_LT(calls[calls.size() - 2].first, length);
   EXPECT_EQ(fs::file_size(container_), length);
 }
 
 // A small file system of its own, so that "not enough space" is real.
 class SmallFileSystem : public Workspace {
  protected:
+  explicit SmallFileSystem(const std::string& size = "4m")
+      : card_(dir_ / "card"), mount_(card_, size) {}
   void SetUp() override {
     if (!mount_.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << mount_.Why();
     container_ = card_ / "disks.vrx";
     copy_ = card_ / "disks.vrx.new";
   }
 
-  // 4 MiB: room for two copies of two virtual disks, not for a third disk beside them.
-  fs::path card_ = [this] {
-    fs::create_directory(dir_ / "card");
-    return dir_ / "card";
-  }();
-  ScopedMount mount_{"tmpfs", card_, "tmpfs", MS_NOSUID | MS_NODEV, "size=4m"};
+  fs::path card_;
+  testing_support::Tmpfs mount_;
 };
 
 TEST_F(SmallFileSystem, CopyThatDoesNotFitIsRefusedBeforeWriting) {
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
 
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0),
-            Failure{FailureKind::kNoSpace});
+  const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0);
+  EXPECT_EQ(failure.kind, FailureKind::kNoSpace);
+  EXPECT_EQ(failure.copy, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(CopyExists());
 }
@@ -376,6 +287,66 @@ TEST_F(SmallFileSystem, LeftoverCopyCountsAsFreeSpace) {
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Cat({slot, Disk(container, 1)})));
   EXPECT_FALSE(CopyExists());
 }
+
+// The file system fills up in the middle of the copy (another program takes the space once
+// the first chunk is written), whichever piece comes next: a container range, the slot image,
+// blank disks, pad bytes, a moved disk.
+struct FullCase {
+  const char* name;
+  std::size_t disks;
+  std::size_t extra;
+  std::function<Failure(const fs::path&, vrx::BufferSpan, const vrx::ProgressFn&)> change;
+};
+// 19 disks fit in the first chunk of 16 MiB, 21 do not.
+const FullCase kFullCases[] = {
+    {"ContainerRange", 21, 0,
+     [](const fs::path& c, vrx::BufferSpan b, const vrx::ProgressFn& p) {
+       return vrx::RewriteContainer(c, b, vrx::rmDelete, 0, 0, p);
+     }},
+    {"SlotImage", 21, 0,
+     [](const fs::path& c, vrx::BufferSpan b, const vrx::ProgressFn& p) {
+       return vrx::RewriteContainer(c, b, vrx::rmReplace, 19, 0, p);
+     }},
+    {"BlankDisks", 21, 0,
+     [](const fs::path& c, vrx::BufferSpan b, const vrx::ProgressFn& p) {
+       return vrx::RewriteContainer(c, b, vrx::rmInsertBlank, 19, 2, p);
+     }},
+    {"PadBytes", 19, 1'000,
+     [](const fs::path& c, vrx::BufferSpan b, const vrx::ProgressFn& p) {
+       return vrx::RewriteContainer(c, b, vrx::rmInsert, 30, 0, p);
+     }},
+    {"MovedDisk", 21, 0,
+     [](const fs::path& c, vrx::BufferSpan, const vrx::ProgressFn& p) {
+       return vrx::MoveDisk(c, 20, 0, p);
+     }},
+};
+
+class FullInTheMiddle : public SmallFileSystem, public ::testing::WithParamInterface<FullCase> {
+ protected:
+  FullInTheMiddle() : SmallFileSystem("48m") {}
+};
+
+TEST_P(FullInTheMiddle, SaysThereIsNoSpaceAndLeavesTheContainer) {
+  const FullCase& row = GetParam();
+  const Bytes container = MakeContainer(row.disks, row.extra);
+  WriteBytes(container_, container);
+  bool filled = false;
+  const vrx::ProgressFn fill = [&](std::uint64_t, std::uint64_t) {
+    if (!filled) testing_support::FillUp(card_ / "other program's file");
+    filled = true;
+    return true;
+  };
+
+  const Failure failure = row.change(container_, Buffer(), fill);
+
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(failure.kind, FailureKind::kNoSpace);
+  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_FALSE(CopyExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, FullInTheMiddle, ::testing::ValuesIn(kFullCases), RowName());
 
 }  // namespace
 }  // namespace rewrite_test

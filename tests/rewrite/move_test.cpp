@@ -161,15 +161,5 @@ TEST_P(MoveIncompleteSource, RefusedAndNothingChanges) {
 INSTANTIATE_TEST_SUITE_P(Cases, MoveIncompleteSource, ::testing::ValuesIn(kIncompleteCases),
                          RowName());
 
-TEST_F(MoveTest, FailingCopyLeavesContainerAsItWas) {
-  const Bytes container = MakeContainer(4, 0);
-  WriteBytes(container_, container);
-  std::filesystem::create_symlink("/dev/full", copy_);
-
-  EXPECT_EQ(vrx::MoveDisk(container_, 0, 2), vrx::Failure{vrx::FailureKind::kWriteCopy});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_FALSE(CopyExists());
-}
-
 }  // namespace
 }  // namespace rewrite_test

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
+// Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 namespace testing_support {
 namespace {
 

@@ -2,14 +2,19 @@
 #include "tests/support/special_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "tests/support/disk_builders.h"
+#include "tests/support/test_files.h"
 
 namespace testing_support {
 namespace {
@@ -63,6 +68,37 @@ NamedPipe::NamedPipe(const fs::path& folder) : path_(folder / "pipe") {
 
 NamedPipe::~NamedPipe() {
   ::unlink(path_.c_str());
+}
+
+PipeWriter::PipeWriter(std::filesystem::path path, Bytes bytes) : path_(std::move(path)) {
+  if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  writer_ = std::thread([this, bytes = std::move(bytes)] {
+    // A reader that stops early makes a write fail (EPIPE) instead of ending the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    // Opened once a reader is there (till then the open fails with ENXIO), or never.
+    int fd = -1;
+    while (!stop_ && (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (errno != ENXIO) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+}
+
+PipeWriter::~PipeWriter() {
+  stop_ = true;  // a writer no reader came for gives up
+  writer_.join();
 }
 
 bool MakeSymlink(const fs::path& target, const fs::path& link) {

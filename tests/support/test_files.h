@@ -2,9 +2,11 @@
 // writing whole files, and recognisable byte patterns.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -24,6 +26,22 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A named pipe made at `path`, which a writer of its own fills with `bytes` as soon as a reader
+// opens it, then closes: an image that reaches the program as a stream.
+class PipeWriter {
+ public:
+  PipeWriter(std::filesystem::path path, Bytes bytes);
+  ~PipeWriter();  // waits for the writer; one still waiting for a reader gives up
+  PipeWriter(const PipeWriter&) = delete;
+  PipeWriter& operator=(const PipeWriter&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> stop_ = false;
+  std::thread writer_;
 };
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "platform/text/cp1250.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/qtext.h"
 #include "platform/vcl/stdctrls.h"
 
 namespace vcl {
@@ -82,12 +85,29 @@ TEST_F(FormLayoutTest, ListFollowsTheWindowAndTheStatusLineStaysAtTheBottom) {
   EXPECT_EQ(bar.height(), 19);
 }
 
+// Every byte a list line can hold takes one cell of the list's font, whichever fonts the machine
+// has: a character drawn from a fallback font (a proportional one, or one for U+FFFD) would
+// shift the columns behind it.
+void ExpectOneCellPerByte(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int cell = metrics.horizontalAdvance(QLatin1Char('x'));
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    const AnsiString line = {'[', static_cast<char>(byte), ']'};
+    EXPECT_EQ(metrics.horizontalAdvance(ToQStringForDisplay(line)), 3 * cell)
+        << "byte 0x" << std::hex << byte << " in " << QFontInfo(font).family().toStdString();
+  }
+}
+
 TEST_F(FormLayoutTest, ListFontIsFixedPitchAndLinesAre17High) {
   const QFontInfo courier(list->Widget()->font());
   EXPECT_TRUE(courier.fixedPitch());
   EXPECT_EQ(courier.family(), "Liberation Mono");  // the metric clone of Courier New
+  ExpectOneCellPerByte(list->Widget()->font());
+  // A family the machine lacks: another fixed-pitch font that has every character.
   list->SetFont({"No Such Font Vrek", 11, true});
   EXPECT_TRUE(QFontInfo(list->Widget()->font()).fixedPitch());
+  EXPECT_EQ(QFontInfo(list->Widget()->font()).pointSize(), 11);
+  ExpectOneCellPerByte(list->Widget()->font());
 
   list->Items->Add("0000 line");
   list->Items->Add("0001 line");
@@ -115,7 +135,9 @@ TEST(ListBox, LinesComeBackAsTheBytesThatWentIn) {
   EXPECT_EQ((*list.Items)[2], undefined);
   EXPECT_EQ(list.Items->Strings(3), withZero);
   EXPECT_EQ(list.Widget()->item(1)->text(), QString::fromUtf8("Šščřý"));
-  EXPECT_EQ(list.Widget()->item(2)->text(), QString::fromUtf8("a\uFFFDb\uFFFD"));
+  // Shown as one-cell characters the list's font has; the bytes stay as they were.
+  const QChar shown(static_cast<char16_t>(text::kUndefinedByteShown));
+  EXPECT_EQ(list.Widget()->item(2)->text(), QString("a") + shown + "b" + shown);
 
   EXPECT_THROW(list.Items->Strings(-1), Exception);
   EXPECT_THROW(list.Items->Strings(4), Exception);
@@ -146,6 +168,40 @@ TEST(ListBox, ItemIndexIsTheSelectedLineOrMinusOne) {
   EXPECT_EQ(list.ItemIndex(), -1);
   list.Items->Add("0000");
   EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+// The commands propose the selected line: a click that hits no line must not take it away.
+TEST(ListBox, AClickBelowTheLastLineKeepsTheSelection) {
+  TForm form;
+  form.SetClientSize(300, 200);
+  TListBox list(&form);
+  list.SetBounds(0, 0, 300, 200);
+  list.SetItemHeight(17);
+  for (const char* line : {"0000", "0001", "0002"}) list.Items->Add(line);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+  QWidget* area = list.Widget()->viewport();
+  const QRect second = list.Widget()->visualItemRect(list.Widget()->item(1));
+  const QPoint below(20, 3 * 17 + 40);
+  ASSERT_FALSE(list.Widget()->indexAt(below).isValid());
+
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, second.center());
+  EXPECT_EQ(list.ItemIndex(), 1);
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  // Pressed on a line and dragged down past the last one.
+  QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, second.center());
+  QMouseEvent drag(QEvent::MouseMove, QPointF(below), area->mapToGlobal(QPointF(below)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(area, &drag);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(list.ItemIndex(), 1);
+
+  const QRect third = list.Widget()->visualItemRect(list.Widget()->item(2));
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, third.center());
+  EXPECT_EQ(list.ItemIndex(), 2);
 }
 
 TEST(StatusBar, SimpleTextIsKeptThroughMenuHovers) {

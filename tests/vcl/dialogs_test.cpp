@@ -68,9 +68,17 @@ TEST(FileDialogs, AChosenNameWindows1250CannotHoldIsAnErrorNotAnotherFile) {
   try {
     dialog.Execute();
     ADD_FAILURE() << "accepted";
-  } catch (const Exception& e) {
+  } catch (const EUnusableFileName& e) {
     EXPECT_NE(e.Message.find("Windows-1250"), std::string::npos) << e.Message;
     EXPECT_NE(e.Message.find("/tmp/"), std::string::npos) << e.Message;
+    EXPECT_EQ(e.FileName, QString::fromUtf8("/tmp/日本.vrx"));
+    // The application's handler shows the name as it is, not as Windows-1250 comes near it.
+    modal.AnswerMessageBox(IDOK);
+    Application->ShowException(e);
+    EXPECT_EQ(modal.Last().text,
+              QString::fromUtf8("Cannot use the file /tmp/日本.vrx: its name has "
+                                "characters that Windows-1250 cannot represent."));
+    EXPECT_EQ(modal.Last().flags, MB_ICONERROR | MB_OK);
   }
   EXPECT_EQ(dialog.FileName, "old.vrx");
 }
@@ -153,16 +161,17 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
   ScriptedModal modal;
   modal.CancelProgressAfter(2);
   {
-    auto progress = Modal().BeginProgress("Rewriting");
+    auto progress = Modal().BeginProgress("Writing c.vrx", "Rewriting");
     EXPECT_TRUE(progress->Update(1, 10));
     EXPECT_TRUE(progress->Update(2, 10));
     EXPECT_FALSE(progress->Update(3, 10));
     EXPECT_FALSE(progress->Update(4, 10));
   }
-  auto unscripted = Modal().BeginProgress("Again");
+  auto unscripted = Modal().BeginProgress("Writing c.vrx", "Again");
   for (int i = 0; i <= 10; ++i) EXPECT_TRUE(unscripted->Update(i, 10));
   const ScriptedRequest& first = modal.Requests()[0];
-  EXPECT_EQ(first.caption, "Rewriting");
+  EXPECT_EQ(first.caption, "Writing c.vrx");
+  EXPECT_EQ(first.text, "Rewriting");
   EXPECT_EQ(first.updates, 4);
   EXPECT_TRUE(first.cancelled);
   EXPECT_EQ(modal.Last().updates, 11);

@@ -115,17 +115,24 @@ TEST_F(DropTest, DeliveredAfterTheDropEventAsAPostedMessage) {
   EXPECT_EQ(form.drops, 1);
 }
 
-TEST_F(DropTest, ANameWindows1250CannotHoldRefusesTheWholeDrop) {
-  ScriptedModal modal;
-  modal.AnswerMessageBox(IDOK);
+// Such a name has no Windows-1250 form (length 0), but the drop still arrives with the others,
+// and the real name can be had to tell the user about it.
+TEST_F(DropTest, ANameWindows1250CannotHoldComesWithoutAWindows1250Form) {
+  ScriptedModal modal;  // nothing may be shown by the layer
   const QString good = MakeFile("good.d80");
   const QString foreign = MakeFile(QString::fromUtf8("日本.d80"));
-  SimulateFileDrop(form, {QUrl::fromLocalFile(good), QUrl::fromLocalFile(foreign)});
-  EXPECT_EQ(form.drops, 0);
-  ASSERT_EQ(modal.Requests().size(), 1u);
-  EXPECT_EQ(modal.Last().flags, MB_ICONERROR | MB_OK);
-  EXPECT_EQ(modal.Last().caption, "test_vcl");
-  EXPECT_TRUE(modal.Last().text.contains("Windows-1250")) << modal.Last().text.toStdString();
+  QStringList unicode;
+  form.alsoInside = [&](HDROP drop) {
+    for (unsigned int i = 0; i < 3; ++i) unicode << DragQueryFileName(drop, i);
+    char buffer[8] = {'#', '#'};
+    EXPECT_EQ(DragQueryFileA(drop, 1, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(buffer[0], '\0');
+  };
+  EXPECT_TRUE(SimulateFileDrop(form, {QUrl::fromLocalFile(good), QUrl::fromLocalFile(foreign)}));
+  ASSERT_EQ(form.drops, 1);
+  EXPECT_EQ(form.names, (std::vector<AnsiString>{good.toStdString(), ""}));
+  EXPECT_EQ(unicode, (QStringList{good, foreign, QString()}));
+  EXPECT_TRUE(modal.Requests().empty());
 }
 
 TEST_F(DropTest, RefusedWhileAnotherCommandRuns) {

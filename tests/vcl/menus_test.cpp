@@ -88,7 +88,10 @@ TEST_F(MenuTest, CaptionsAreShownAsWritten) {
   EXPECT_EQ(create->Action()->text(), "  Create empty disk");
   EXPECT_EQ(create->Caption(), "  Create empty disk");
   EXPECT_EQ(image->Action()->text(), "Image");
+  // A plain line: a text on a separator is drawn beside it by some styles.
   EXPECT_TRUE(separator->Action()->isSeparator());
+  EXPECT_TRUE(separator->Action()->text().isEmpty());
+  EXPECT_EQ(separator->Caption(), "-");
   EXPECT_EQ(remove->ShortCut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   EXPECT_EQ(image->Menu()->actions().size(), 4);
   ASSERT_EQ(form.Widget()->menuBar()->actions().size(), 3);

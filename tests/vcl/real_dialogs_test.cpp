@@ -6,13 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "platform/text/cp1250.h"
 #include "platform/vcl/dialogs.h"
@@ -55,6 +60,13 @@ class DialogDriver {
   bool timedOut_ = false;
 };
 
+// The width a title needs in a title bar: the title in bold, and room for the bar's buttons.
+int TitleWidth(const QString& title) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 3 * 24;
+}
+
 TEST(RealDialogs, MessageBoxShowsIconButtonsAndPlainText) {
   struct Case {
     int flags;
@@ -86,6 +98,7 @@ TEST(RealDialogs, InputPromptHoldsAtMost255CharactersAndProposesTheTextSelected)
     auto* edit = dialog->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "New virtual disk");
+    EXPECT_GE(dialog->width(), TitleWidth("New virtual disk"));
     EXPECT_EQ(edit->maxLength(), 255);
     EXPECT_EQ(edit->text(), "12");
     EXPECT_EQ(edit->selectedText(), "12");
@@ -96,6 +109,20 @@ TEST(RealDialogs, InputPromptHoldsAtMost255CharactersAndProposesTheTextSelected)
   EXPECT_TRUE(InputQuery("New virtual disk", "Input virtual disk number (0 - 4953)", value));
   EXPECT_EQ(value, "42");
   EXPECT_TRUE(driver.Acted());
+}
+
+// The window manager must not cut the caption, the only sign of which command asks.
+TEST(RealDialogs, InputPromptIsWideEnoughForItsCaption) {
+  const char* caption = "Move selected disk to position x";
+  int width = 0;
+  DialogDriver driver([&](QWidget* dialog) {
+    width = dialog->width();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  AnsiString value = "0";
+  EXPECT_FALSE(InputQuery(caption, "Input virtual disk number (0 - 4953)", value));
+  EXPECT_TRUE(driver.Acted());
+  EXPECT_GE(width, TitleWidth(caption));
 }
 
 TEST(RealDialogs, OpenDialogReturnsTheTypedPathInWindows1250) {
@@ -154,7 +181,8 @@ TEST(RealDialogs, SaveDialogAddsTheDefaultSuffix) {
 }
 
 TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
-  auto progress = Modal().BeginProgress("Rewriting the container");
+  const QString title = "Writing a container with a long name.vrx";
+  auto progress = Modal().BeginProgress(title, "Rewriting the container");
   QProgressDialog* dialog = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* found = qobject_cast<QProgressDialog*>(widget)) dialog = found;
@@ -162,7 +190,9 @@ TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->minimumDuration(), 500);
   EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->windowTitle(), title);
   EXPECT_EQ(dialog->labelText(), "Rewriting the container");
+  EXPECT_GE(dialog->minimumWidth(), TitleWidth(title));
 
   // A 4 GiB container: the byte counts do not fit the dialog's int range.
   const std::uint64_t total = 4294206464ull;
@@ -174,6 +204,47 @@ TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr);
   }
+}
+
+// Every dialog opens over the program's window, also when another program's window is the active
+// one (as after files were dropped from it).
+TEST(RealDialogs, EveryDialogHasTheMainWindowAsItsParentWhetherActiveOrNot) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  main->Show();
+  QWidget* const window = main->Widget();
+  QWidget other;  // the program the files came from
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_NE(QApplication::activeWindow(), window);
+
+  std::vector<QWidget*> parents;
+  const auto closeIt = [&](QWidget* dialog) {
+    parents.push_back(dialog->parentWidget());
+    qobject_cast<QDialog*>(dialog)->reject();
+  };
+  {
+    DialogDriver driver(closeIt);
+    Modal().MessageBox({"text", "caption", MB_ICONERROR});
+  }
+  {
+    DialogDriver driver(closeIt);
+    Modal().InputQuery({"Import D80 to position x", "Input virtual disk number (0 - 4953)", "0"});
+  }
+  {
+    DialogDriver driver(closeIt);
+    Modal().FileDialog({});
+  }
+  auto progress = Modal().BeginProgress("Writing c.vrx", "Writing /tmp/c.vrx...");
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (qobject_cast<QProgressDialog*>(widget)) parents.push_back(widget->parentWidget());
+  }
+  progress.reset();
+  Application->DestroyForms();
+
+  ASSERT_EQ(parents.size(), 4u);
+  for (QWidget* parent : parents) EXPECT_EQ(parent, window);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_systems.h"
 #include "tests/window/command_test.h"
 
 namespace window_test {
@@ -346,13 +347,15 @@ TEST_F(ExportTest, FileThatCannotBeWrittenIsReported) {
   struct Row {
     const char* name;
     fs::path chosen;
-    const char* says;
+    QString says;
   };
+  // A device is written in place, as a floppy drive is: this one is always full.
   const fs::path full = dir / "full.d80";
   fs::create_symlink("/dev/full", full);
+  const fs::path missing = dir / "missing" / "a.d80";
   const Row rows[] = {
-      {"FolderMissing", dir / "missing" / "a.d80", " se nepodařilo otevřít. "},
-      {"DeviceFull", full, " se nepodařilo zapsat. "},
+      {"FolderMissing", missing, "Soubor " + Q(missing) + U(" se nepodařilo otevřít. ")},
+      {"DeviceFull", full, U("Na disku není dost místa pro soubor ") + Q(full) + ". "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -360,7 +363,7 @@ TEST_F(ExportTest, FileThatCannotBeWrittenIsReported) {
     modal.AcknowledgeOkBoxes();
     Export("0", row.chosen);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Soubor " + Q(row.chosen) + U(row.says));
+    EXPECT_EQ(Boxes()[0].text, row.says);
     EXPECT_EQ(Boxes()[0].caption, U("Chyba ukládání D80"));
     EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR);
     EXPECT_EQ(Selected(), 0);
@@ -422,19 +425,22 @@ TEST_P(MoveDisk, DiskLandsAtTheEnteredPositionInOnePass) {
 
 INSTANTIATE_TEST_SUITE_P(Move, MoveDisk, ::testing::ValuesIn(kMoveCases), RowName());
 
+// A card with no room for the copy.
 TEST_F(DiskCommandTest, MoveWhoseCopyFailsLeavesTheContainer) {
-  OpenLetters();
+  const testing_support::Tmpfs card(dir / "card", "6m");
+  if (!card.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << card.Why();
+  path_ = OpenContainer(Letters("ABCD"), "card/disks.vrx");
   const std::string copy = path_.string() + ".new";
-  fs::create_symlink("/dev/full", copy);
   Select(0);
   const std::vector<std::string> lines = Lines();
+  modal.Clear();
   modal.AnswerInput("3").AnswerMessageBox(vcl::IDOK);
   form->Moveup1->Click();
 
   EXPECT_TRUE(SameBytes(Container(), Letters("ABCD")));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text,
-            "Soubor " + QString::fromStdString(copy) + U(" se nepodařilo zapsat. "));
+            U("Na disku není dost místa pro soubor ") + QString::fromStdString(copy) + ". ");
   EXPECT_EQ(Boxes()[0].caption, U("Chyba ukládání VRX"));
   EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR);
   EXPECT_FALSE(Exists(copy));
@@ -539,7 +545,9 @@ TEST_P(CancelledRewrite, LeavesTheContainerAndListsItAgain) {
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0].cancelled);
   EXPECT_EQ(progress[0].updates, row.updatesAllowed + 1);
-  EXPECT_EQ(progress[0].caption, "Delete virtual disk running...");
+  // It says what is written; the status line keeps the command's own text meanwhile.
+  EXPECT_EQ(progress[0].caption, "Writing sparse.vrx");
+  EXPECT_EQ(progress[0].text, "Writing " + Q(path) + "...\nCancel leaves the container as it was.");
   EXPECT_TRUE(SameBytes(FileBytes(path), expected));
   EXPECT_FALSE(Exists(path.string() + ".new"));
   EXPECT_TRUE(Boxes().empty());

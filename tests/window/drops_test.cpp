@@ -93,14 +93,12 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
   ASSERT_TRUE(DropFiles({x, middle, z}));
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), middle.string(), z.string()}));
-  // In order: the prompt, the question, one rewrite per readable file (each under the batch's
-  // one running text), a failed read shown when it happens, and one report after the batch
-  // naming the file that could not be read.
+  // In order: the prompt, the question, one rewrite per readable file, and one report after
+  // the batch naming the file that could not be read, once.
   std::vector<Kind> kinds = {Kind::Input};
   if (c.rewrite) kinds.push_back(Kind::MessageBox);
   kinds.push_back(Kind::Progress);
   if (c.middle == Middle::kReadable) kinds.push_back(Kind::Progress);
-  if (c.middle == Middle::kReadError) kinds.push_back(Kind::MessageBox);
   kinds.push_back(Kind::Progress);
   if (c.middle != Middle::kReadable) kinds.push_back(Kind::MessageBox);
   const auto& requests = modal.Requests();
@@ -112,19 +110,14 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
                        "Tato volba způsobí odstranění virtuálních disket (počet: 3) od čísla 5. "
                        "Opravdu chcete tuto operaci provést?");
   }
-  for (const auto& rewrite : modal.RequestsOf(Kind::Progress)) EXPECT_EQ(rewrite.caption, kRunning);
-  if (c.middle == Middle::kReadError) {
-    const vcl::ScriptedRequest& shown = requests[requests.size() - 3];
-    EXPECT_EQ(shown.caption, U("Chyba načítání D80"));
-    EXPECT_EQ(shown.text, U("Soubor /proc/self/mem se nepodařilo přečíst. "));
-    EXPECT_EQ(shown.flags & 0xF0, vcl::MB_ICONERROR);
+  for (const auto& rewrite : modal.RequestsOf(Kind::Progress)) {
+    EXPECT_EQ(rewrite.caption, "Writing disks.vrx");
   }
   if (c.middle != Middle::kReadable) {
     const vcl::ScriptedRequest& report = requests.back();
     EXPECT_EQ(report.caption, U("Chyba načítání D80"));
     EXPECT_EQ(report.flags & 0xF0, vcl::MB_ICONERROR);
-    EXPECT_TRUE(report.text.contains(Q(middle))) << report.text.toStdString();
-    EXPECT_FALSE(report.text.contains(Q(x)) || report.text.contains(Q(z)));
+    EXPECT_EQ(report.text, U("Tyto soubory se nepodařilo načíst:\n") + Q(middle));
   }
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected(c.order)));
   EXPECT_EQ(Lines().size(), c.order.size());
@@ -331,6 +324,91 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
   EXPECT_TRUE(
       SameContainer(ContainerNow(), Concat({Slot(0), ImportedSlot(czechImage, "CZ"),
                                             ImportedSlot(longImage, "LONG"), Slot(1), Slot(2)})));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A name Windows-1250 cannot write is skipped (it takes no position), the others are imported,
+// and the report names it as it is.
+TEST_F(DropImport, ANameWindows1250CannotWriteIsSkippedAndNamedAsItIs) {
+  const fs::path foreign = WriteImage("日本.d80", SdosImage("JP", 40, 9));
+  const QString heading =
+      U("Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat ve "
+        "Windows-1250:\n");
+  OpenDisks(RecognisedDisks(3));
+  modal.AnswerInput("1").AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, foreign, z}));
+
+  EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), z.string()}));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, kX, kZ, 1, 2})));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, U("Chyba načítání D80"));
+  EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONERROR);
+  EXPECT_EQ(Boxes()[0].text, heading + Q(foreign));
+  EXPECT_EQ(Status(), kReady);
+
+  // A drop of such names only: nothing to ask, the report alone.
+  modal.Clear();
+  modal.AcknowledgeOkBoxes();
+  ASSERT_TRUE(DropFiles({foreign}));
+  ASSERT_EQ(KindsOf(modal.Requests()), std::vector<Kind>{Kind::MessageBox});
+  EXPECT_EQ(Boxes()[0].text, heading + Q(foreign));
+  EXPECT_EQ(Status(), kReady);
+}
+
+// Cancel in the progress dialog stops the batch: said as a cancel, not as files unread.
+TEST_F(DropImport, BatchCancelledInItsProgressIsReportedAsACancel) {
+  OpenDisks(RecognisedDisks(3));
+  modal.AnswerInput("1").CancelProgressAfter(0).AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, y, z}));
+
+  EXPECT_EQ(Rewrites(), 1u);
+  EXPECT_TRUE(SameContainer(ContainerNow(), input));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Import D80");
+  EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
+  EXPECT_EQ(Boxes()[0].text, U("Import byl zrušen. Tyto soubory nebyly importovány:\n") + Q(x) +
+                                 "\n" + Q(y) + "\n" + Q(z));
+  EXPECT_EQ(Status(), kReady);
+}
+
+// Images longer than a disk area go in as their first 866,304 bytes, and the report after the
+// batch says of each how much was left out; images that fit say nothing.
+TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
+  const Bytes floppy = Concat({SdosImage("PC", 80, 9), Pattern(1'474'560 - 737'280, 5)});
+  const fs::path big = WriteImage("floppy 1440 č.img", floppy);
+  OpenDisks(RecognisedDisks(2));
+  modal.AnswerInput("1").AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, big, fs::path("/dev/zero")}));
+
+  EXPECT_TRUE(SameContainer(
+      ContainerNow(),
+      Concat({Slot(0), sx, ImportedSlot(Slice(floppy, 0, vrx::kDataSize), "PC"),
+              MakeSlot(MakeStampedHeader(std::string(10, ' ')), Bytes(vrx::kDataSize, 0)),
+              Slot(1)})));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, "Import D80");
+  EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
+  const QString cut =
+      U(" je delší než virtuální disketa: importováno bylo jen prvních 866304 "
+        "bajtů. Počet vynechaných bajtů: ");
+  EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor /dev/zero" + cut +
+                                 U("více než 67108864. "));
+}
+
+// A named pipe that a program fills (an image unpacked on the fly) is read like a file.
+TEST_F(DropImport, AnImageFromAPipeIsImported) {
+  const Bytes image = SdosImage("PIPED", 40, 9);
+  const PipeWriter pipe(dir / "unpacked.d80", image);
+  OpenDisks(RecognisedDisks(2));
+  modal.AnswerInput("1");
+
+  ASSERT_TRUE(DropFiles({pipe.Path()}));
+
+  EXPECT_TRUE(
+      SameContainer(ContainerNow(), Concat({Slot(0), ImportedSlot(image, "PIPED"), Slot(1)})));
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -307,5 +307,53 @@ TEST_F(RealDialogs, ImportThroughTheRealFileDialogThenOverwriteWithTheProposedNa
   EXPECT_EQ(Status(), kReady);
 }
 
+// A refused or failed rewrite shows its box with the progress dialog gone: the dialog's own
+// delay must not bring it up over the box (and its OK button) half a second later.
+TEST_F(RealDialogs, NoProgressDialogComesUpOverTheBoxOfAFailedRewrite) {
+  struct Case {
+    const char* name;
+    bool full;  // else the container is gone when Create runs
+    const char* caption;
+  };
+  for (const Case& c : {Case{"missing container", false, "Chyba načítání VRX"},
+                        Case{"container full", true, "Chyba ukládání VRX"}}) {
+    SCOPED_TRACE(c.name);
+    container = dir / (std::string(c.full ? "full" : "gone") + ".vrx");
+    if (c.full) {
+      MakeSparseFile(container, vrx::kMaxContainerSize);
+    } else {
+      WriteBytes(container, RecognisedDisk(0));
+    }
+    OpenByTyping(container);
+    if (!c.full) fs::remove(container);
+
+    bool progressOverTheBox = true;
+    NewScript()
+        .Then<QInputDialog>("prompt",
+                            [](QInputDialog* prompt) {
+                              TypeAndEnter(prompt, prompt->findChild<QLineEdit*>(), "0");
+                            })
+        .Then<QMessageBox>("failure box", [&](QMessageBox* box) {
+          EXPECT_EQ(box->windowTitle(), U(c.caption));
+          QTest::qWait(800);  // past the progress dialog's delay
+          progressOverTheBox = QApplication::activeModalWidget() != box;
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible()) {
+              progressOverTheBox = true;
+            }
+          }
+          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    PressInWindow(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(script_->Done());
+    EXPECT_FALSE(progressOverTheBox);
+    QTest::qWait(100);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr) << "left behind";
+    }
+    EXPECT_EQ(Status(), kReady);
+  }
+}
+
 }  // namespace
 }  // namespace import_testing

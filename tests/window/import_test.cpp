@@ -211,6 +211,77 @@ TEST_F(MenuImport, ImageThatCannotBeReadIsNamedAndNothingIsWritten) {
   }
 }
 
+// An image longer than a disk area goes in as its first 866,304 bytes, and a note after the
+// import says how many bytes of which file were left out; one that fits says nothing.
+TEST_F(MenuImport, ImageLongerThanADiskAreaIsTakenInPartAndSaysHowMuch) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    const char* leftOut;  // nullptr: no note
+  };
+  for (const Case& c :
+       {Case{"ExactlyADiskArea", vrx::kDataSize, nullptr},
+        Case{"OneByteLonger", vrx::kDataSize + 1, "1"}, Case{"Floppy1440K", 1'474'560, "608256"}}) {
+    SCOPED_TRACE(c.name);
+    OpenABCD();
+    const Bytes file = Concat({image, Pattern(c.size - image.size(), 9)});
+    const fs::path path = WriteImage(std::string(c.name) + ".img", file);
+    modal.AnswerInput("1").AnswerFile(Q(path));
+    if (c.leftOut) modal.AnswerMessageBox(vcl::IDOK);
+
+    form->MenuImportD80->Click();
+
+    EXPECT_TRUE(SameContainer(ContainerNow(),
+                              Concat({Slot(0), ImportedSlot(Slice(file, 0, vrx::kDataSize), "NEW"),
+                                      Slot(1), Slot(2), Slot(3)})));
+    ASSERT_EQ(Boxes().size(), c.leftOut ? 1u : 0u);
+    if (c.leftOut) {
+      EXPECT_EQ(Boxes()[0].caption, "Import D80");
+      EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
+      EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(path) +
+                                     U(" je delší než virtuální disketa: importováno bylo jen "
+                                       "prvních 866304 bajtů. Počet vynechaných bajtů: ") +
+                                     c.leftOut + ". ");
+      // Told once the image is in: after its rewrite.
+      EXPECT_EQ(modal.Requests().back().kind, Kind::MessageBox);
+    }
+    EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+    EXPECT_EQ(Status(), kReady);
+  }
+}
+
+TEST_F(MenuImport, AnImageFromAPipeIsImported) {
+  OpenABCD();
+  const PipeWriter pipe(dir / "unpacked.d80", image);
+  modal.AnswerInput("2").AnswerFile(Q(pipe.Path()));
+
+  form->MenuImportD80->Click();
+
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, 1, kImage, 2, 3})));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A name chosen in the dialog that Windows-1250 cannot write: named as it is, nothing imported,
+// and the command ends as any other, on the idle text.
+TEST_F(MenuImport, ChosenNameWindows1250CannotWriteIsNamedAndTheCommandEnds) {
+  OpenABCD();
+  const fs::path foreign = WriteImage("日本.d80", image);
+  modal.AnswerInput("1").AnswerFile(Q(foreign)).AnswerMessageBox(vcl::IDOK);
+
+  form->MenuImportD80->Click();
+
+  ExpectContainerUnchanged();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, U("Chyba načítání D80"));
+  EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONERROR);
+  EXPECT_EQ(Boxes()[0].text,
+            U("Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat "
+              "ve Windows-1250:\n") +
+                Q(foreign));
+  EXPECT_EQ(Status(), kReady);
+  EXPECT_EQ(form->ImportFileName, "");  // nothing was taken from it
+}
+
 // ----- The status line and the remembered folder and name -----
 
 TEST_F(MenuImport, ShowsTheFileBeingReadAndLetsMessagesThroughBeforeTheRead) {

@@ -237,6 +237,26 @@ TEST_F(OpenTest, ProposesTheLastContainerAndReplacesTheList) {
   EXPECT_EQ(Status(), kReady);
 }
 
+// A file far longer than any container (a sparse terabyte): the window lists the positions a
+// command can reach and says that it stopped there.
+TEST_F(OpenTest, FileLongerThanTheLargestContainerIsListedToTheLastPosition) {
+  const fs::path path = dir / "huge.vrx";
+  testing_support::MakeSparseFile(path, std::uint64_t{1} << 40);
+  modal.AnswerFile(Q(path)).AnswerMessageBox(vcl::IDOK);
+  form->Open1->Click();
+
+  ASSERT_EQ(Lines().size(), static_cast<std::size_t>(vrx::kMaxDisks));
+  EXPECT_EQ(Lines().back(), "   4953              < unknown disk - need format? >     x    [ ]   ");
+  const auto boxes = modal.RequestsOf(Kind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, U("Chyba načítání VRX"));
+  EXPECT_EQ(boxes[0].text, "Soubor " + Q(path) +
+                               U(" je delší než největší možný kontejner (4954 virtuálních "
+                                 "disket), a proto je vypsáno jen prvních 4954 disket. "));
+  EXPECT_TRUE(form->Image1->Enabled());
+  EXPECT_EQ(Status(), kReady);
+}
+
 // Cancelling Open, before and after a container was listed.
 class OpenCancel : public CommandTest, public ::testing::WithParamInterface<bool> {};
 

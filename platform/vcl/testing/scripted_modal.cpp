@@ -195,10 +195,12 @@ std::optional<QString> ScriptedModal::FileDialog(const FileDialogRequest& reques
   return answer ? answer->text : std::nullopt;
 }
 
-std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const QString& label) {
+std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const QString& title,
+                                                              const QString& label) {
   ScriptedRequest record;
   record.kind = Kind::Progress;
-  record.caption = label;
+  record.caption = title;
+  record.text = label;
   requests_.push_back(record);
   std::optional<int> cancelAfter;
   if (!progressCancels_.empty()) {

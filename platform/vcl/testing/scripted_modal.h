@@ -35,8 +35,8 @@ struct ScriptedRequest {
   enum class Kind { MessageBox, Input, FileDialog, Progress };
   Kind kind = Kind::MessageBox;
 
-  QString caption;    // message box: caption; input: title; progress: label
-  QString text;       // message box: text; input: prompt
+  QString caption;    // message box: caption; input: title; progress: title
+  QString text;       // message box: text; input: prompt; progress: label
   int flags = MB_OK;  // message box: icon and buttons (MB_ICONERROR, MB_YESNOCANCEL...)
   QString value;      // input: the proposed text
   int maxLength = 0;  // input
@@ -100,7 +100,8 @@ class ScriptedModal : public ModalSeam {
   int MessageBox(const MessageBoxRequest& request) override;
   std::optional<QString> InputQuery(const InputRequest& request) override;
   std::optional<QString> FileDialog(const FileDialogRequest& request) override;
-  std::unique_ptr<ProgressSession> BeginProgress(const QString& label) override;
+  std::unique_ptr<ProgressSession> BeginProgress(const QString& title,
+                                                 const QString& label) override;
 
  private:
   struct Answer {

@@ -1,0 +1,56 @@
+// What can be wrong with a FAT12 disk that is read, as values, and the one text for each.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace diskimage::fat12 {
+
+enum class Problem {
+  kNone,
+  // The boot sector: the disk cannot be read at all.
+  kNoBootSector,     // the disk area is shorter than a boot sector
+  kSectorSize,       // bytes per sector other than 512, 1024, 2048 or 4096
+  kClusterSize,      // sectors per cluster no power of two, or clusters over 32 KiB
+  kReservedSectors,  // no reserved sector, though the boot sector is one
+  kFatCount,         // no FAT
+  kRootEntries,      // a root folder of no entries
+  kSectorCount,      // fewer sectors than the FATs and the root folder take
+  kFatTooSmall,      // the FAT has no entry for every cluster
+  kClusterCount,     // no data cluster, or more than a 12-bit FAT can number
+  kMetadataOutside,  // the FAT or the root folder lies beyond the disk area
+  // Reading: part of the disk could not be had from where it is kept.
+  kUnreadable,
+  // A cluster chain (of a file or a folder).
+  kChainLoops,       // it comes back to a cluster it passed
+  kChainOutside,     // it points to a cluster the disk does not have
+  kChainFree,        // it runs into a free cluster
+  kChainBad,         // it runs into a cluster marked bad
+  kClusterOutside,   // a cluster lies beyond the disk area (a larger disk cut short)
+  kNoClusters,       // a file with a size, or a folder, that starts at no cluster
+  kLongerThanChain,  // a file's size needs more clusters than its chain has
+  // The folder tree.
+  kFolderLoop,  // a folder that contains itself, or shares clusters with another folder
+  kTooDeep,     // folders nested deeper than any real disk has them
+};
+
+// Something wrong, and where: `path` names the file or folder from the disk's root
+// ("/GAMES/PRINCE.EXE", "/" the root folder); empty for the disk as a whole.
+struct Damage {
+  Problem problem = Problem::kNone;
+  std::string path;  // UTF-8
+  friend bool operator==(const Damage&, const Damage&) = default;
+};
+
+// Whether the problem keeps the whole disk from being read (a boot sector that is no FAT12's).
+bool IsBootSectorProblem(Problem problem);
+
+// What is wrong, in English (UTF-8), without a capital or a full stop: "its cluster chain runs
+// in a loop".
+std::string_view ProblemText(Problem problem);
+
+// The problem with its place: "/GAMES/PRINCE.EXE: its cluster chain runs in a loop", or the
+// problem alone for the disk as a whole.
+std::string DamageText(const Damage& damage);
+
+}  // namespace diskimage::fat12

@@ -1,0 +1,280 @@
+// Real FAT12 floppies made with mkfs.fat and mtools, and what mtools says of them.
+#include "tests/support/fat_tools.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/text/search_fold.h"
+#include "tests/support/test_files.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// mtools' settings, in a file of this process's own, removed when the process ends.
+class MtoolsSettings {
+ public:
+  MtoolsSettings()
+      : path_(fs::temp_directory_path() / ("vrek-mtools-" + std::to_string(::getpid()) + ".conf")) {
+    std::ofstream out(path_);
+    out << "default_codepage=852\nmtools_skip_check=1\n";
+  }
+  ~MtoolsSettings() {
+    std::error_code error;
+    fs::remove(path_, error);
+  }
+  MtoolsSettings(const MtoolsSettings&) = delete;
+  MtoolsSettings& operator=(const MtoolsSettings&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& MtoolsConfig() {
+  static const MtoolsSettings settings;
+  return settings.Path();
+}
+
+void Run(const std::string& command) {
+  if (!RunFatTool(command)) throw std::runtime_error("failed: " + command);
+}
+
+struct Stamp {
+  int year = 2001, month = 2, day = 3, hour = 4, minute = 5, second = 6;
+};
+
+void WriteFile(const fs::path& path, const Bytes& bytes, Stamp stamp = {}) {
+  WriteBytes(path, bytes);
+  // A fixed time, which mcopy -m keeps: the disk is the same at every run.
+  std::tm when{};
+  when.tm_year = stamp.year - 1900;
+  when.tm_mon = stamp.month - 1;
+  when.tm_mday = stamp.day;
+  when.tm_hour = stamp.hour;
+  when.tm_min = stamp.minute;
+  when.tm_sec = stamp.second;
+  when.tm_isdst = -1;
+  // Local time: mtools writes a file's time on the disk in the local time, as DOS did.
+  const auto since = std::chrono::system_clock::from_time_t(std::mktime(&when));
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(since));
+}
+
+std::string Image(const fs::path& image) {
+  return " -i " + Quoted(image.string()) + " ";
+}
+
+constexpr std::string_view kVolumeLine = " Volume in drive : is ";
+constexpr std::string_view kFolderLine = "Directory for ::";
+
+std::string TrimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool Digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
+                     text.begin() + static_cast<std::ptrdiff_t>(at + count),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "NAME     EXT      SIZE YYYY-MM-DD  HH:MM  long name": the short name's parts apart by
+// blanks, the size or <DIR>, the date, the time, and the long name when there is one.
+std::optional<MdirEntry> EntryLine(const std::string& line, const std::string& folder) {
+  std::size_t date = 1;
+  while (date < line.size() &&
+         !(line[date - 1] == ' ' && Digits(line, date, 4) && line[date + 4] == '-' &&
+           Digits(line, date + 5, 2) && line[date + 7] == '-' && Digits(line, date + 8, 2))) {
+    ++date;
+  }
+  if (date >= line.size()) return std::nullopt;
+  const std::string before = TrimmedRight(line.substr(0, date - 1));
+  const std::size_t sizeAt = before.rfind(' ');
+  if (sizeAt == std::string::npos) return std::nullopt;
+  MdirEntry entry;
+  const std::string size = before.substr(sizeAt + 1);
+  entry.folder = size == "<DIR>";
+  if (!entry.folder && !Digits(size, 0, size.size())) return std::nullopt;
+  entry.size = entry.folder ? 0 : std::stoull(size);
+  entry.date = line.substr(date, 10);
+  std::size_t at = line.find_first_not_of(' ', date + 10);
+  const std::size_t colon = line.find(':', at);
+  if (at == std::string::npos || colon == std::string::npos) return std::nullopt;
+  entry.hour = std::stoi(line.substr(at, colon - at));
+  entry.minute = std::stoi(line.substr(colon + 1, 2));
+  at = colon + 3;
+  std::string name =
+      line.size() > at + 2 && line.compare(at, 2, "  ") == 0 ? line.substr(at + 2) : "";
+  if (name.empty()) {
+    const std::string shortName = TrimmedRight(before.substr(0, sizeAt));
+    const std::size_t gap = shortName.find(' ');
+    name = shortName.substr(0, gap);
+    if (gap != std::string::npos)
+      name += "." + shortName.substr(shortName.find_first_not_of(' ', gap));
+  }
+  if (name == "." || name == "..") return std::nullopt;
+  entry.path = folder + "/" + name;
+  return entry;
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+fs::path FindMkfsFat() {
+  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+  dirs += ":/usr/sbin:/sbin";
+  for (std::size_t from = 0; from <= dirs.size();) {
+    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
+    if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return {};
+}
+
+std::string MissingFatTools() {
+  if (FindMkfsFat().empty()) return "mkfs.fat not installed (apt-get install dosfstools)";
+  for (const char* tool : {"mcopy", "mdir", "mmd", "mdel", "mattrib"}) {
+    if (!OnPath(tool)) return std::string(tool) + " not installed (apt-get install mtools)";
+  }
+  return {};
+}
+
+std::optional<std::string> RunFatTool(const std::string& command) {
+  const std::string line = "MTOOLSRC=" + Quoted(MtoolsConfig().string()) +
+                           " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+void MakeSampleFloppy(const fs::path& image, const fs::path& work, int variant) {
+  const fs::path tree = work / "tree";
+  fs::remove_all(tree);
+  const fs::path games = tree / "Hry řeší";
+  const fs::path deep = games / "Akční" / "Vnořená" / "Hloubka";
+  fs::create_directories(deep);
+  fs::create_directories(tree / "MANY");
+  const auto seed = static_cast<std::uint32_t>(variant * 1'000);
+  WriteFile(games / "Akční" / "Příliš dlouhé jméno souboru s háčky a čárkami.txt",
+            Pattern(3'000, seed + 1));
+  WriteFile(games / "Logické hry.TXT", Pattern(700, seed + 2));
+  WriteFile(deep / "prázdný", {});
+  WriteFile(deep / "soubor.bin", Pattern(1'025, seed + 3));
+  WriteFile(tree / "README.TXT", Pattern(512, seed + 4), {1994, 5, 12, 13, 45, 10});
+  WriteFile(tree / "Žluťoučký kůň.doc", Pattern(1'024, seed + 5));
+  const int many = 300 - 50 * variant;
+  for (int i = 1; i <= many; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "soubor-%03d.txt", i);
+    WriteFile(tree / "MANY" / name, Pattern(static_cast<std::size_t>(i % 37), seed + 10 + i));
+  }
+  std::string removed;
+  for (int i = 7; i <= many; i += 7) {
+    char name[32];
+    std::snprintf(name, sizeof name, " ::/MANY/soubor-%03d.txt", i);
+    removed += name;
+  }
+  WriteFile(work / "big1", Pattern(20'000, seed + 6));
+  WriteFile(work / "mezera", Pattern(100, seed + 7));
+  WriteFile(work / "smazaný.txt", Pattern(10, seed + 8));
+  WriteFile(work / "fragment.dat", Pattern(40'000, seed + 9));
+  WriteFile(work / "skrytý", Pattern(33, seed + 11));
+  WriteFile(work / "JENCIST.TXT", Pattern(44, seed + 12));
+
+  const std::string label = "HRY " + std::to_string(variant);
+  Run(Quoted(FindMkfsFat().string()) + " -C -F 12 -n " + Quoted(label) + " " +
+      Quoted(image.string()) + " 720 >/dev/null");
+  const std::string in = Image(image);
+  std::string sources;
+  for (const auto& entry : fs::directory_iterator(tree))
+    sources += " " + Quoted(entry.path().string());
+  Run("mcopy -s -m" + in + sources + " ::/");
+  Run("mdel" + in + removed);
+  // The big file leaves a gap when it goes; the fragment fills it and goes on behind "mezera".
+  const auto host = [&work](const char* name) { return " " + Quoted((work / name).string()); };
+  Run("mcopy -m" + in + host("big1") + host("mezera") + host("smazaný.txt") + " ::/");
+  Run("mdel" + in + "::/big1 ::/smazaný.txt");
+  Run("mcopy -m" + in + host("fragment.dat") + host("skrytý") + host("JENCIST.TXT") + " ::/");
+  Run("mattrib" + in + "+h ::/skrytý");
+  Run("mattrib" + in + "+r ::/JENCIST.TXT");
+}
+
+MdirListing Mdir(const fs::path& image) {
+  const auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  if (!out) throw std::runtime_error("mdir failed on " + image.string());
+  MdirListing listing;
+  std::string folder;
+  std::size_t from = 0;
+  while (from < out->size()) {
+    const std::size_t end = std::min(out->find('\n', from), out->size());
+    const std::string line = out->substr(from, end - from);
+    from = end + 1;
+    if (line.starts_with(kVolumeLine)) {
+      listing.label = TrimmedRight(line.substr(kVolumeLine.size()));
+    } else if (line.starts_with(kFolderLine)) {
+      folder = line.substr(kFolderLine.size());
+      if (folder == "/") folder.clear();
+    } else if (auto entry = EntryLine(line, folder)) {
+      listing.entries.push_back(*entry);
+    }
+  }
+  return listing;
+}
+
+bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {
+  return RunFatTool("mcopy -s -m -n" + Image(image) + "'::/*' " + Quoted(into.string()))
+      .has_value();
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+fs::path CopiedByMtools(const fs::path& into, const std::string& path) {
+  fs::path at = into;
+  std::size_t from = 1;
+  while (from <= path.size()) {
+    const std::size_t to = std::min(path.find('/', from), path.size());
+    const std::u32string name = text::FoldUtf8(path.substr(from, to - from));
+    fs::path found;
+    for (const auto& entry : fs::directory_iterator(at)) {
+      const std::u8string host = entry.path().filename().u8string();
+      if (text::FoldUtf8(std::string(host.begin(), host.end())) == name) found = entry.path();
+    }
+    if (found.empty()) return {};
+    at = found;
+    from = to + 1;
+  }
+  return at;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,63 @@
+// Running a program from a test: its standard output, standard error and exit status, with
+// standard input from /dev/null, and never longer than a stuck program would hang the test.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Outcome {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// A child that has not ended after this long is stuck: the test fails instead of hanging.
+inline constexpr int kStuckMilliseconds = 60'000;
+
+// This process's environment, without the variables whose names `drop` holds (a name ending
+// in '*' drops every name that begins with the rest), then with `add` ("NAME=value") added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
+                                         const std::vector<std::string>& add);
+
+// `argv` (the program's path first) started with the environment `env`, standard input from
+// /dev/null, and SIGINT, SIGTERM and SIGHUP at their defaults, as a user's shell starts it.
+class Program {
+ public:
+  Program(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  ~Program();  // a child still running is killed
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Whether it has not ended yet.
+  bool Running() const;
+  // Collects the outputs and waits for the end.
+  Outcome Wait();
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+// Runs `argv` to its end (in this process's environment unless `env` is given).
+Outcome RunProgram(const std::vector<std::string>& argv);
+Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
+// The pieces a test needs to run a child its own way (on a pseudo-terminal, say).
+// NULL-terminated pointers into `strings`, for exec.
+std::vector<char*> Pointers(std::vector<std::string>& strings);
+// SIGINT, SIGTERM and SIGHUP.
+void StopSignals(sigset_t& set);
+// Waits for `pid` to end: its exit status, or 128 + the signal that ended it.
+int WaitFor(pid_t pid);
+// Reads `fd` into `into` once; false at its end (or on an error, which ends it too).
+bool ReadSome(int fd, std::string& into);
+
+}  // namespace testing_support
