@@ -24,7 +24,9 @@ class Iconv {
  public:
   Iconv(const char* to, const char* from) : to_(CodePage(to)), from_(CodePage(from)) {}
 
-  bool Ok() const { return to_ != 0 && from_ != 0 && IsValidCodePage(to_) && IsValidCodePage(from_); }
+  bool Ok() const {
+    return to_ != 0 && from_ != 0 && IsValidCodePage(to_) && IsValidCodePage(from_);
+  }
 
   std::optional<std::string> operator()(std::string_view input) const {
     const std::optional<std::wstring> wide = ToWide(input);
@@ -60,10 +62,9 @@ class Iconv {
     BOOL defaulted = FALSE;
     // A code page must not stand in a look-alike ("best fit") for a character it lacks.
     const bool strict = to_ != CP_UTF8;
-    const int n = WideCharToMultiByte(to_, strict ? WC_NO_BEST_FIT_CHARS : 0, wide.data(),
-                                      static_cast<int>(wide.size()), bytes.data(),
-                                      static_cast<int>(bytes.size()), nullptr,
-                                      strict ? &defaulted : nullptr);
+    const int n = WideCharToMultiByte(
+        to_, strict ? WC_NO_BEST_FIT_CHARS : 0, wide.data(), static_cast<int>(wide.size()),
+        bytes.data(), static_cast<int>(bytes.size()), nullptr, strict ? &defaulted : nullptr);
     if (n <= 0 || defaulted) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(n));
     return bytes;

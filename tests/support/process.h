@@ -1,5 +1,6 @@
 // Running a program from a test: its standard output, standard error and exit status, with
-// standard input from /dev/null, and never longer than a stuck program would hang the test.
+// standard input from /dev/null (NUL on Windows), and never longer than a stuck program would
+// hang the test. process.cpp for POSIX, process_windows.cpp for Windows.
 #pragma once
 
 #include <signal.h>
@@ -25,7 +26,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
                                          const std::vector<std::string>& add);
 
 // `argv` (the program's path first) started with the environment `env`, standard input from
-// /dev/null, and SIGINT, SIGTERM and SIGHUP at their defaults, as a user's shell starts it.
+// /dev/null, and SIGINT, SIGTERM and SIGHUP at their defaults, as a user's shell starts it. On
+// Windows the words are UTF-8, and the program gets them as its wide command line.
 class Program {
  public:
   Program(const std::vector<std::string>& argv, const std::vector<std::string>& env);
@@ -44,12 +46,16 @@ class Program {
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process's handle
+#endif
 };
 
 // Runs `argv` to its end (in this process's environment unless `env` is given).
 Outcome RunProgram(const std::vector<std::string>& argv);
 Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+#ifndef _WIN32
 // The pieces a test needs to run a child its own way (on a pseudo-terminal, say).
 // NULL-terminated pointers into `strings`, for exec.
 std::vector<char*> Pointers(std::vector<std::string>& strings);
@@ -59,5 +65,6 @@ void StopSignals(sigset_t& set);
 int WaitFor(pid_t pid);
 // Reads `fd` into `into` once; false at its end (or on an error, which ends it too).
 bool ReadSome(int fd, std::string& into);
+#endif
 
 }  // namespace testing_support

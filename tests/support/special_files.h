@@ -9,8 +9,12 @@
 
 namespace testing_support {
 
-// A device that reads as endless zeros and takes every write: /dev/zero, NUL on Windows.
-std::filesystem::path EndlessDevice();
+// A device that reads as endless zeros (/dev/zero), or nothing where there is none: Windows has
+// none, but Wine passes Linux's through its drive Z:.
+std::optional<std::filesystem::path> EndlessDevice();
+
+// A device that reads as empty and takes every write: /dev/null, NUL on Windows.
+std::filesystem::path NullDevice();
 
 // A device on which every write fails as on a full disk (/dev/full), or nothing where there is
 // none: Windows has none, but Wine passes Linux's through its drive Z:.
@@ -45,5 +49,17 @@ class NamedPipe {
 // Makes `link` a symbolic link to `target`. Returns false where this process may not make one
 // (Windows without developer mode or administrator rights; Wine, which only pretends to).
 bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// The bytes a file takes on its volume: fewer than its length where it has holes.
+std::uint64_t StoredBytes(const std::filesystem::path& path);
+
+// Whether this Windows program runs under Wine, which emulates some calls only in part (a file
+// removed while open does not say so). Always false on POSIX.
+bool UnderWine();
+
+// Why a test that needs a symbolic link skips where MakeSymlink fails.
+inline constexpr const char* kNoSymlinks =
+    "this process can make no symbolic link here (Windows without developer mode or "
+    "administrator rights; Wine only pretends to): the Linux run makes the link";
 
 }  // namespace testing_support

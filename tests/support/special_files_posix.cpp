@@ -25,8 +25,12 @@ constexpr const char* kMemory = "/proc/self/mem";
 
 }  // namespace
 
-fs::path EndlessDevice() {
-  return "/dev/zero";
+std::optional<fs::path> EndlessDevice() {
+  return fs::path("/dev/zero");
+}
+
+fs::path NullDevice() {
+  return "/dev/null";
 }
 
 std::optional<fs::path> FullDevice() {
@@ -99,6 +103,16 @@ PipeWriter::PipeWriter(std::filesystem::path path, Bytes bytes) : path_(std::mov
 PipeWriter::~PipeWriter() {
   stop_ = true;  // a writer no reader came for gives up
   writer_.join();
+}
+
+std::uint64_t StoredBytes(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+bool UnderWine() {
+  return false;
 }
 
 bool MakeSymlink(const fs::path& target, const fs::path& link) {

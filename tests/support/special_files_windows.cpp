@@ -8,10 +8,12 @@
 #include <winioctl.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
 #include "tests/support/disk_builders.h"
+#include "tests/support/test_files.h"
 
 namespace testing_support {
 namespace {
@@ -39,7 +41,11 @@ bool SameFile(HANDLE a, const BY_HANDLE_FILE_INFORMATION& b) {
 
 }  // namespace
 
-fs::path EndlessDevice() {
+std::optional<fs::path> EndlessDevice() {
+  return LinuxFile(L"Z:\\dev\\zero");
+}
+
+fs::path NullDevice() {
   return L"NUL";
 }
 
@@ -87,10 +93,19 @@ bool BreakOpenFile(const fs::path& path) {
   return false;
 }
 
-NamedPipe::NamedPipe(const fs::path&) {
+namespace {
+
+// A name in the namespace of pipes that no other pipe of any process has.
+fs::path FreshPipeName() {
   static std::atomic<int> made{0};
-  path_ = L"\\\\.\\pipe\\vrek-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-          std::to_wstring(made++);
+  return L"\\\\.\\pipe\\vrek-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(made++);
+}
+
+}  // namespace
+
+NamedPipe::NamedPipe(const fs::path&) {
+  path_ = FreshPipeName();
   server_ = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
                              PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
   if (server_ == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateNamedPipeW failed");
@@ -98,6 +113,66 @@ NamedPipe::NamedPipe(const fs::path&) {
 
 NamedPipe::~NamedPipe() {
   CloseHandle(static_cast<HANDLE>(server_));
+}
+
+// Windows keeps pipes apart from folders: the pipe gets a name of its own, and `path` only says
+// that the test wants one.
+PipeWriter::PipeWriter(std::filesystem::path, Bytes bytes) : path_(FreshPipeName()) {
+  const HANDLE pipe =
+      CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64 * 1024, 64 * 1024, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateNamedPipeW failed");
+  writer_ = std::thread([this, pipe, bytes = std::move(bytes)] {
+    // Waits for a reader, looking now and then whether the test has given up on one.
+    OVERLAPPED connect{};
+    connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool connected = ConnectNamedPipe(pipe, &connect) || GetLastError() == ERROR_PIPE_CONNECTED;
+    if (!connected && GetLastError() == ERROR_IO_PENDING) {
+      while (!stop_ && WaitForSingleObject(connect.hEvent, 1) == WAIT_TIMEOUT) {
+      }
+      DWORD ignored = 0;
+      connected = !stop_ && GetOverlappedResult(pipe, &connect, &ignored, FALSE);
+      if (!connected) CancelIo(pipe);
+    }
+    std::size_t done = 0;
+    while (connected && done < bytes.size()) {
+      OVERLAPPED at{};
+      at.hEvent = connect.hEvent;
+      ResetEvent(at.hEvent);
+      DWORD written = 0;
+      const auto n = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 64 * 1024));
+      // A reader that stops early makes the write fail.
+      if (!WriteFile(pipe, bytes.data() + done, n, &written, &at) &&
+          (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(pipe, &at, &written, TRUE))) {
+        break;
+      }
+      done += written;
+    }
+    if (connected) FlushFileBuffers(pipe);  // the reader has had every byte
+    CloseHandle(connect.hEvent);
+    CloseHandle(pipe);
+  });
+}
+
+PipeWriter::~PipeWriter() {
+  stop_ = true;  // a writer no reader came for gives up
+  writer_.join();
+}
+
+std::uint64_t StoredBytes(const fs::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  FILE_STANDARD_INFO standard{};
+  const bool known =
+      GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!known) throw std::runtime_error("cannot ask " + path.string());
+  return static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+}
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool MakeSymlink(const fs::path& target, const fs::path& link) {

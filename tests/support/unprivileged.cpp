@@ -37,4 +37,8 @@ std::optional<int> RunUnprivileged(const std::function<int()>& step) {
   return WEXITSTATUS(status);
 }
 
+std::string NoUnprivilegedUser() {
+  return {};
+}
+
 }  // namespace testing_support

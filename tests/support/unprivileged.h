@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace testing_support {
 
@@ -17,5 +18,9 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // Windows, which has no such switch (a test that needs it skips there). Assertions inside the
 // step do not reach the test: return what the test is to check.
 std::optional<int> RunUnprivileged(const std::function<int()>& step);
+
+// Why no step can run as an unprivileged user here (Windows), or empty: a test that needs one
+// skips with it.
+std::string NoUnprivilegedUser();
 
 }  // namespace testing_support

@@ -1,14 +1,14 @@
-// The file calls on Windows: wide names, offsets past 4 GiB, what opens as a file, sparse copies,
-// and the replace.
+// The file calls on Windows: wide names, offsets past 4 GiB, what opens as what, sparse copies,
+// the lock of two changers, and the rename over a file that is open.
 #include "platform/files/files.h"
 
 #include <windows.h>
-#undef ReplaceFile  // windows.h's own name for ReplaceFileA/W would hide files::ReplaceFile
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,10 +31,36 @@ std::optional<Bytes> ReadWhole(const fs::path& path) {
   return bytes;
 }
 
-bool WriteWhole(const fs::path& path, const Bytes& bytes) {
-  std::optional<files::OutputFile> out = files::OutputFile::Create(path);
+bool WriteNew(const fs::path& path, const Bytes& bytes) {
+  std::optional<files::OutputFile> out = files::CreateNew(path);
   return out && out->Write(bytes) && out->Finish();
 }
+
+// A fresh copy with `bytes`, renamed over `target`.
+files::RenameStatus Replace(const fs::path& target, const Bytes& bytes) {
+  fs::path copy = target;
+  copy += ".new";
+  files::Creation created = files::CreateCopy(copy);
+  if (created.status != files::CreateStatus::kCreated) return files::RenameStatus::kFailed;
+  if (!created.file->Write(bytes) || !created.file->Sync()) return files::RenameStatus::kFailed;
+  return created.file->RenameOver(target);
+}
+
+// A handle of its own on `path`, as another program holds a file, sharing only what `share` says.
+class HeldOpen {
+ public:
+  HeldOpen(const fs::path& path, DWORD access, DWORD share)
+      : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() {
+    if (Held()) CloseHandle(handle_);
+  }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
 
 // Names that no ANSI code page holds all of: only the wide calls reach such a file.
 struct WideNameCase {
@@ -55,15 +81,14 @@ TEST_P(WideNames, WrittenReadAndReplaced) {
   const TempDir dir;
   const fs::path path = dir.Path() / fs::path(GetParam().fileName);
   const Bytes bytes = Pattern(70'000, 4);
-  ASSERT_TRUE(WriteWhole(path, bytes));
+  ASSERT_TRUE(WriteNew(path, bytes));
   EXPECT_EQ(ReadWhole(path), bytes);
+  EXPECT_EQ(files::KindOf(path), files::PathKind::kFile);
 
-  const fs::path newer = dir.Path() / fs::path(std::u8string(GetParam().fileName) + u8".new");
   const Bytes replacement = Pattern(1'000, 5);
-  ASSERT_TRUE(WriteWhole(newer, replacement));
-  EXPECT_TRUE(files::ReplaceFile(newer, path));
+  EXPECT_EQ(Replace(path, replacement), files::RenameStatus::kRenamed);
   EXPECT_EQ(ReadWhole(path), replacement);
-  EXPECT_FALSE(fs::exists(newer));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WideNames, ::testing::ValuesIn(kWideNames), RowName());
@@ -94,24 +119,45 @@ TEST(WindowsFiles, ReadsPastFourGiB) {
   EXPECT_EQ(in->ReadAt(size + 10, got), 0u);
 }
 
-// An export to NUL takes the bytes, and NUL is no file to remove afterwards.
-TEST(WindowsFiles, DeviceTakesWritesAndStays) {
-  std::optional<files::OutputFile> out = files::OutputFile::Create(EndlessDevice());
-  ASSERT_TRUE(out.has_value());
-  EXPECT_TRUE(out->Write(Pattern(10'000, 1)));
-  EXPECT_FALSE(out->IsPlainFileAtPath());
-  EXPECT_TRUE(out->Finish());
+// What opening a path would find, as the export decides by it.
+TEST(WindowsFiles, KindOfWhatStandsAtAPath) {
+  const TempDir dir;
+  WriteBytes(dir / "file.d80", Pattern(10, 1));
+  fs::create_directory(dir / "folder");
+  const NamedPipe pipe(dir.Path());
+  EXPECT_EQ(files::KindOf(dir / "file.d80"), files::PathKind::kFile);
+  EXPECT_EQ(files::KindOf(dir / "folder"), files::PathKind::kFolder);
+  EXPECT_EQ(files::KindOf(dir / "missing.d80"), files::PathKind::kNothing);
+  EXPECT_EQ(files::KindOf(dir / "missing" / "disk.d80"), files::PathKind::kNothing);
+  EXPECT_EQ(files::KindOf(NullDevice()), files::PathKind::kDevice);
+  EXPECT_EQ(files::KindOf(pipe.Path()), files::PathKind::kDevice);
+  // Nothing of these opens as a container.
+  for (const fs::path& path : {dir / "folder", NullDevice(), pipe.Path()}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(files::InputFile::Open(path).has_value());
+  }
 }
 
-// An existing file is emptied and written, even a hidden one (which CREATE_ALWAYS refuses).
-TEST(WindowsFiles, ExistingHiddenFileIsOverwritten) {
+// An export to NUL takes the bytes, and NUL is no file to remove afterwards.
+TEST(WindowsFiles, DeviceTakesWritesAndStays) {
+  std::optional<files::OutputFile> out = files::OpenDevice(NullDevice());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(out->Write(Pattern(10'000, 1)));
+  EXPECT_TRUE(out->Finish());
+  EXPECT_EQ(files::KindOf(NullDevice()), files::PathKind::kDevice);
   const TempDir dir;
-  const fs::path path = dir / "old.d80";
-  WriteBytes(path, Pattern(50'000, 1));
-  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  const Bytes bytes = Pattern(1'234, 2);
-  ASSERT_TRUE(WriteWhole(path, bytes));
-  EXPECT_EQ(ReadBytes(path), bytes);
+  WriteBytes(dir / "file.d80", Pattern(10, 1));
+  EXPECT_FALSE(files::OpenDevice(dir / "file.d80").has_value()) << "a file is no device";
+}
+
+// A full device: writes fail for want of space, and say so.
+TEST(WindowsFiles, FullDeviceSaysThereIsNoSpace) {
+  const std::optional<fs::path> full = FullDevice();
+  if (!full) GTEST_SKIP() << "no device here that is always full";
+  std::optional<files::OutputFile> out = files::OpenDevice(*full);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_FALSE(out->Write(Pattern(10'000, 1)));
+  EXPECT_TRUE(out->OutOfSpace());
 }
 
 // The copy of a sparse container is sparse too: its holes stay holes, its bytes are the same.
@@ -119,7 +165,7 @@ TEST(WindowsFiles, CopyOfASparseFileKeepsItsHoles) {
   const TempDir dir;
   const fs::path source = dir / "disks.vrx";
   const fs::path copy = dir / "disks.vrx.new";
-  const std::uint64_t size = vrx::kMaxContainerSize;
+  const std::uint64_t size = 1ULL << 30;
   MakeSparseFile(source, size);
   const Bytes head = Pattern(vrx::kSlotSize, 1), end = Pattern(vrx::kSlotSize, 2);
   WriteAt(source, 0, head);
@@ -127,14 +173,15 @@ TEST(WindowsFiles, CopyOfASparseFileKeepsItsHoles) {
 
   std::optional<files::InputFile> in = files::InputFile::Open(source);
   ASSERT_TRUE(in.has_value());
-  std::optional<files::OutputFile> out = files::OutputFile::CreateReplacement(copy, *in);
-  ASSERT_TRUE(out.has_value());
-  ASSERT_EQ(out->CopyFrom(*in, 0, size), files::CopyStatus::kOk);
-  ASSERT_TRUE(out->Write(head));  // a write after the copy lands behind it
+  files::Creation created = files::CreateCopy(copy);
+  ASSERT_EQ(created.status, files::CreateStatus::kCreated);
+  files::OutputFile& out = *created.file;
+  ASSERT_EQ(out.CopyFrom(*in, 0, size), files::CopyStatus::kOk);
+  ASSERT_TRUE(out.Write(head));  // a write after the copy lands behind it
   // A copy that ends in a hole still has its whole length.
   const std::uint64_t trailingHole = 5 * vrx::kSlotSize;
-  ASSERT_EQ(out->CopyFrom(*in, vrx::kSlotSize, trailingHole), files::CopyStatus::kOk);
-  ASSERT_TRUE(out->Finish());
+  ASSERT_EQ(out.CopyFrom(*in, vrx::kSlotSize, trailingHole), files::CopyStatus::kOk);
+  ASSERT_TRUE(out.Finish());
 
   EXPECT_EQ(fs::file_size(copy), size + head.size() + trailingHole);
   Bytes got(vrx::kSlotSize);
@@ -150,22 +197,181 @@ TEST(WindowsFiles, CopyOfASparseFileKeepsItsHoles) {
     EXPECT_EQ(written->ReadAt(hole, got), got.size());
     EXPECT_TRUE(SameBytes(got, Bytes(got.size(), 0)));
   }
-  EXPECT_LT(files::ReclaimableSize(copy), 64u << 20);
+  EXPECT_LT(StoredBytes(copy), 64u << 20);
 }
 
-// What truncating the file at a path would free: nothing where it has other names.
-TEST(WindowsFiles, ReclaimableSize) {
+// A copy that meets the end of its source early says so, as when the container was shortened.
+TEST(WindowsFiles, CopyOfAShortenedSourceSaysItEnded) {
   const TempDir dir;
-  WriteBytes(dir / "one.bin", Pattern(100'000, 1));
-  WriteBytes(dir / "linked.bin", Pattern(100'000, 1));
-  fs::create_hard_link(dir / "linked.bin", dir / "other-name.bin");
-  fs::create_directory(dir / "folder");
+  WriteBytes(dir / "short.bin", Pattern(1'000, 1));
+  std::optional<files::InputFile> in = files::InputFile::Open(dir / "short.bin");
+  ASSERT_TRUE(in.has_value());
+  files::Creation created = files::CreateCopy(dir / "copy.bin");
+  ASSERT_EQ(created.status, files::CreateStatus::kCreated);
+  EXPECT_EQ(created.file->CopyFrom(*in, 0, 2'000), files::CopyStatus::kSourceEnded);
+}
 
-  EXPECT_GE(files::ReclaimableSize(dir / "one.bin"), 100'000u);
-  EXPECT_EQ(files::ReclaimableSize(dir / "linked.bin"), 0u);
-  EXPECT_EQ(files::ReclaimableSize(dir / "folder"), 0u);
-  EXPECT_EQ(files::ReclaimableSize(dir / "missing.bin"), 0u);
-  EXPECT_EQ(files::ReclaimableSize(EndlessDevice()), 0u);
+// ----- The lock of two changers -----
+
+// The lock excludes other lockers, in this process as in others, and nobody's reads.
+TEST(WindowsFiles, LockExcludesOtherLockersButNoReader) {
+  const TempDir dir;
+  const Bytes bytes = Pattern(5'000, 1);
+  WriteBytes(dir / "disks.vrx", bytes);
+  std::optional<files::InputFile> first = files::InputFile::Open(dir / "disks.vrx");
+  std::optional<files::InputFile> second = files::InputFile::Open(dir / "disks.vrx");
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->TryLock(), files::LockStatus::kLocked);
+  EXPECT_EQ(second->TryLock(), files::LockStatus::kHeld);
+  EXPECT_EQ(ReadWhole(dir / "disks.vrx"), bytes);
+  EXPECT_EQ(ReadBytes(dir / "disks.vrx"), bytes) << "the C run time reads it too";
+  first.reset();  // the lock goes with the file
+  EXPECT_EQ(second->TryLock(), files::LockStatus::kLocked);
+}
+
+// ----- Creating a copy, and renaming it over a file -----
+
+// Renamed over a target that this process holds open and locked, as a change holds its
+// container: the target has the copy's bytes and attributes, and the lock has moved to the copy.
+TEST(WindowsFiles, RenameOverAnOpenLockedTargetReplacesIt) {
+  const TempDir dir;
+  const fs::path target = dir / "disks.vrx";
+  WriteBytes(target, Pattern(3'000, 1));
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), kept));
+  std::optional<files::InputFile> container = files::InputFile::Open(target);
+  ASSERT_TRUE(container.has_value());
+  ASSERT_EQ(container->TryLock(), files::LockStatus::kLocked);
+
+  files::Creation created = files::CreateCopy(dir / "disks.vrx.new");
+  ASSERT_EQ(created.status, files::CreateStatus::kCreated);
+  const Bytes bytes = Pattern(2'000, 2);
+  ASSERT_TRUE(created.file->Write(bytes));
+  ASSERT_TRUE(created.file->Sync());
+  ASSERT_EQ(created.file->TryLock(), files::LockStatus::kLocked);
+  ASSERT_EQ(created.file->RenameOver(target), files::RenameStatus::kRenamed);
+
+  EXPECT_EQ(ReadWhole(target), bytes);
+  EXPECT_EQ(GetFileAttributesW(target.c_str()) & kept, kept);
+  EXPECT_FALSE(fs::exists(dir / "disks.vrx.new"));
+  std::optional<files::InputFile> next = files::InputFile::Open(target);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->TryLock(), files::LockStatus::kHeld) << "the copy's lock holds the new file";
+  EXPECT_EQ(container->TryLock(), files::LockStatus::kHeld) << "the old file is no longer there";
+  created.file.reset();
+  EXPECT_EQ(next->TryLock(), files::LockStatus::kLocked);
+}
+
+// Another program holds the target open and lets nobody remove it: the rename waits a moment,
+// then fails, and both files stay as they were.
+TEST(WindowsFiles, RenameOverATargetHeldByAnotherProgramFailsAndKeepsBoth) {
+  const TempDir dir;
+  const fs::path target = dir / "disks.vrx";
+  const Bytes old = Pattern(3'000, 1);
+  WriteBytes(target, old);
+  const HeldOpen reader(target, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(reader.Held());
+  EXPECT_EQ(Replace(target, Pattern(2'000, 2)), files::RenameStatus::kFailed);
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(ReadBytes(dir / "disks.vrx.new"), Pattern(2'000, 2)) << "a complete copy is kept";
+}
+
+// A read-only target is not replaced (Windows refuses, as the user asked it to).
+TEST(WindowsFiles, RenameOverAReadOnlyTargetFails) {
+  const TempDir dir;
+  const fs::path target = dir / "disks.vrx";
+  const Bytes old = Pattern(3'000, 1);
+  WriteBytes(target, old);
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Replace(target, Pattern(2'000, 2)), files::RenameStatus::kFailed);
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadBytes(target), old);
+}
+
+// What stands at a copy's name: ours (a leftover copy, another name of some other file) is
+// removed, never written through; a folder or what this user may not remove is left alone.
+struct CopyNameCase {
+  const char* name;
+  std::function<void(const fs::path& copy, const fs::path& other)> make;
+  files::CreateStatus status;
+};
+
+const CopyNameCase kCopyNames[] = {
+    {"Nothing", [](const fs::path&, const fs::path&) {}, files::CreateStatus::kCreated},
+    {"LeftoverCopy", [](const fs::path& copy, const fs::path&) { WriteBytes(copy, Bytes(99, 5)); },
+     files::CreateStatus::kCreated},
+    {"HiddenLeftoverCopy",
+     [](const fs::path& copy, const fs::path&) {
+       WriteBytes(copy, Bytes(99, 5));
+       SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_HIDDEN);
+     },
+     files::CreateStatus::kCreated},
+    {"HardLinkToAnotherFile",
+     [](const fs::path& copy, const fs::path& other) { fs::create_hard_link(other, copy); },
+     files::CreateStatus::kCreated},
+    {"ReadOnlyFile",
+     [](const fs::path& copy, const fs::path&) {
+       WriteBytes(copy, Bytes(99, 5));
+       SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_READONLY);
+     },
+     files::CreateStatus::kTaken},
+    {"Folder", [](const fs::path& copy, const fs::path&) { fs::create_directory(copy); },
+     files::CreateStatus::kTaken},
+};
+
+class CreateCopyAt : public ::testing::TestWithParam<CopyNameCase> {};
+
+TEST_P(CreateCopyAt, WhatIsThereIsClearedWhenOursAndNeverWrittenThrough) {
+  const TempDir dir;
+  const fs::path copy = dir / "disks.vrx.new";
+  const fs::path other = dir / "other.bin";
+  const Bytes otherBytes = Pattern(5'000, 8);
+  WriteBytes(other, otherBytes);
+  GetParam().make(copy, other);
+
+  files::Creation created = files::CreateCopy(copy);
+  EXPECT_EQ(created.status, GetParam().status);
+  if (created.file) {
+    EXPECT_TRUE(created.file->Write(Pattern(10, 3)));
+    created.file.reset();  // not kept: removed
+    EXPECT_FALSE(fs::exists(copy));
+  } else {
+    EXPECT_TRUE(fs::exists(copy));
+  }
+  EXPECT_EQ(ReadBytes(other), otherBytes);
+  SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreateCopyAt, ::testing::ValuesIn(kCopyNames), RowName());
+
+// A name longer than a folder holds (255 UTF-16 units) is told apart from other failures, so
+// that the copy can take a shorter one.
+TEST(WindowsFiles, NameTooLongIsSaid) {
+  const TempDir dir;
+  const fs::path tooLong = dir.Path() / std::wstring(256, L'k');
+  EXPECT_EQ(files::CreateCopy(tooLong).status, files::CreateStatus::kNameTooLong);
+  EXPECT_EQ(files::KindOf(tooLong), files::PathKind::kNameTooLong);
+  EXPECT_EQ(files::CreateCopy(dir.Path() / std::wstring(255, L'k')).status,
+            files::CreateStatus::kCreated);
+}
+
+TEST(WindowsFiles, MakeFolder) {
+  const TempDir dir;
+  WriteBytes(dir / "file", Bytes{1});
+  EXPECT_EQ(files::MakeFolder(dir.Path() / u8"Hry řeší"), files::FolderStatus::kMade);
+  EXPECT_EQ(files::MakeFolder(dir.Path() / u8"Hry řeší"), files::FolderStatus::kExisted);
+  EXPECT_EQ(files::MakeFolder(dir / "file"), files::FolderStatus::kFailed);
+  EXPECT_EQ(files::MakeFolder(dir / "missing" / "folder"), files::FolderStatus::kFailed);
+  EXPECT_TRUE(fs::is_directory(dir.Path() / u8"Hry řeší"));
+}
+
+TEST(WindowsFiles, FreeSpaceAndLinksOfAPlainFolder) {
+  const TempDir dir;
+  const std::optional<std::uint64_t> free = files::FreeSpace(dir.Path());
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  EXPECT_EQ(files::ResolveLinks(dir / "disks.vrx"), dir / "disks.vrx") << "no link: as it is";
+  EXPECT_TRUE(files::SyncFolder(dir.Path()));
 }
 
 }  // namespace

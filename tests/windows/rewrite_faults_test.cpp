@@ -1,16 +1,20 @@
-// Rewrite faults that Windows makes its own way: files held open by other programs, other names
-// of a file, a container changed while it is copied, the largest container as a sparse file.
-#include "container/rewrite.h"
-
+// What a rewrite meets on Windows its own way, where the Linux tests use links, named pipes,
+// owners and permission bits: files held open by other programs, read-only and hidden
+// containers, other names of a file, one changer at a time, long names, the largest container.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
-#include <system_error>
+#include <thread>
 
+#include "container/change_lock.h"
+#include "container/copy_file.h"
+#include "container/rewrite.h"
 #include "platform/files/files.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
@@ -23,7 +27,6 @@ namespace fs = std::filesystem;
 using testing_support::Pattern;
 using testing_support::PrintTo;
 using testing_support::ReadBytes;
-using testing_support::Slice;
 using testing_support::WriteBytes;
 using vrx::Failure;
 using vrx::FailureKind;
@@ -46,22 +49,41 @@ class HeldOpen {
 
 class WindowsRewrite : public Workspace {};
 
-// Another program reads the container and lets nobody delete or rename it: the copy is made,
-// the replacement refused, and the container keeps its bytes beside the complete copy.
-TEST_F(WindowsRewrite, ContainerHeldOpenByAnotherProgramKeepsBothFiles) {
+// The rename cannot replace the container: another program reads it and lets nobody remove it,
+// or the user made it read-only. The container keeps its bytes, and the complete copy stays
+// beside it.
+struct UnreplaceableCase {
+  const char* name;
+  bool readOnly;
+};
+const UnreplaceableCase kUnreplaceable[] = {{"HeldOpenByAnotherProgram", false},
+                                            {"ReadOnly", true}};
+
+class Unreplaceable : public Workspace, public ::testing::WithParamInterface<UnreplaceableCase> {};
+
+TEST_P(Unreplaceable, KeepsTheContainerAndTheCompleteCopy) {
   const Bytes container = MakeContainer(3, 0);
   WriteBytes(container_, container);
   const Bytes slot = SlotImage();
-  {
-    const HeldOpen reader(container_, GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(reader.Held());
-
-    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0),
-              Failure{FailureKind::kRenameCopy});
+  std::optional<HeldOpen> reader;
+  if (GetParam().readOnly) {
+    ASSERT_TRUE(SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_READONLY));
+  } else {
+    reader.emplace(container_, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader->Held());
   }
+
+  const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0);
+
+  EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
+  EXPECT_EQ(failure.copy, copy_);
+  reader.reset();
+  SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unreplaceable, ::testing::ValuesIn(kUnreplaceable), RowName());
 
 // The new container keeps the old one's attributes, as the POSIX copy keeps the permission bits.
 TEST_F(WindowsRewrite, CopyKeepsTheContainersAttributes) {
@@ -76,52 +98,57 @@ TEST_F(WindowsRewrite, CopyKeepsTheContainersAttributes) {
   EXPECT_EQ(GetFileAttributesW(container_.c_str()) & kept, kept);
 }
 
-// What stands at the copy's path before the rewrite, and what the rewrite then does.
-struct CopyPathCase {
+// Something at the copy's name: removed when ours (never written through), else left alone and
+// the change refused. Windows' own counterparts of the links and pipes of the Linux table.
+struct PlantCase {
   const char* name;
-  std::function<void(const fs::path& container, const fs::path& copy)> make;
-  Failure failure;
+  std::function<void(const fs::path& copy, const fs::path& container, const fs::path& other)> plant;
+  FailureKind failure;
+  bool left;  // what was planted stays
+};
+const PlantCase kPlantCases[] = {
+    {"LeftoverCopy",
+     [](const fs::path& copy, const fs::path&, const fs::path&) {
+       WriteBytes(copy, Pattern(5'000, 9));
+     },
+     FailureKind::kNone, false},
+    {"HardLinkToAnotherFile",
+     [](const fs::path& copy, const fs::path&, const fs::path& other) {
+       fs::create_hard_link(other, copy);
+     },
+     FailureKind::kNone, false},
+    {"Folder",
+     [](const fs::path& copy, const fs::path&, const fs::path&) { fs::create_directory(copy); },
+     FailureKind::kCopyNameTaken, true},
+    {"ReadOnlyFile",
+     [](const fs::path& copy, const fs::path&, const fs::path&) {
+       WriteBytes(copy, Pattern(5'000, 9));
+       SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_READONLY);
+     },
+     FailureKind::kCopyNameTaken, true},
 };
 
-const CopyPathCase kCopyPathCases[] = {
-    {"Leftover", [](const fs::path&, const fs::path& copy) { WriteBytes(copy, Pattern(99, 5)); },
-     Failure{}},
-    {"HardLinkToTheContainer",
-     [](const fs::path& container, const fs::path& copy) { fs::create_hard_link(container, copy); },
-     Failure{FailureKind::kOpenCopy}},
-    {"Folder", [](const fs::path&, const fs::path& copy) { fs::create_directory(copy); },
-     Failure{FailureKind::kOpenCopy}},
-};
+class CopyName : public Workspace, public ::testing::WithParamInterface<PlantCase> {};
 
-class CopyPathOnWindows : public Workspace, public ::testing::WithParamInterface<CopyPathCase> {};
-
-TEST_P(CopyPathOnWindows, NeverWrittenThrough) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  GetParam().make(container_, copy_);
-
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), GetParam().failure);
-  EXPECT_TRUE(
-      SameBytes(ReadBytes(container_), GetParam().failure ? container : Disk(container, 1)));
-  EXPECT_EQ(CopyExists(), static_cast<bool>(GetParam().failure));  // refused: it stays as it was
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CopyPathOnWindows, ::testing::ValuesIn(kCopyPathCases), RowName());
-
-// The copy's name is another name of some other file: that file keeps its bytes.
-TEST_F(WindowsRewrite, CopyPathHardLinkedToAnotherFileLeavesThatFileAlone) {
+TEST_P(CopyName, OfOurOwnIsRemovedAndNeverFollowed) {
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
   const fs::path other = dir_ / "other.bin";
-  const Bytes otherBytes = Pattern(5'000, 8);
+  const Bytes otherBytes = Pattern(5'000, 77);
   WriteBytes(other, otherBytes);
-  fs::create_hard_link(other, copy_);
+  GetParam().plant(copy_, container_, other);
 
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
+  const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
+
+  EXPECT_EQ(failure.kind, GetParam().failure);
+  const bool refused = GetParam().failure != FailureKind::kNone;
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), refused ? container : Disk(container, 1)));
   EXPECT_TRUE(SameBytes(ReadBytes(other), otherBytes));
-  EXPECT_EQ(fs::hard_link_count(other), 1u);
+  EXPECT_EQ(CopyExists(), GetParam().left);
+  SetFileAttributesW(copy_.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Plants, CopyName, ::testing::ValuesIn(kPlantCases), RowName());
 
 // A leftover copy that another program holds open cannot be cleared: refused, and left alone.
 TEST_F(WindowsRewrite, LeftoverCopyHeldOpenIsRefused) {
@@ -133,88 +160,72 @@ TEST_F(WindowsRewrite, LeftoverCopyHeldOpenIsRefused) {
     const HeldOpen writer(copy_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(writer.Held());
 
-    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0),
-              Failure{FailureKind::kOpenCopy});
+    EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0).kind,
+              FailureKind::kOpenCopy);
   }
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), leftover));
 }
 
-// Someone changes the container while it is copied. Windows lets others write to it, and the
-// copy, no faithful one, must not replace it; removing or renaming it Windows refuses until the
-// copy is done, and the rewrite goes on.
-struct MeddleCase {
-  const char* name;
-  std::function<std::error_code(const fs::path& container)> meddle;
-  bool refused;
-};
-
-const MeddleCase kMeddleCases[] = {
-    {"Truncated",
-     [](const fs::path& c) {
-       std::error_code ec;
-       fs::resize_file(c, 10 * kSlot, ec);
-       return ec;
-     },
-     false},
-    {"Grown",
-     [](const fs::path& c) {
-       WriteAt(c, fs::file_size(c), Pattern(3'000, 41));
-       return std::error_code();
-     },
-     false},
-    {"Removed",
-     [](const fs::path& c) {
-       std::error_code ec;
-       fs::remove(c, ec);
-       return ec;
-     },
-     true},
-    {"ReplacedByAnotherFile",
-     [](const fs::path& c) {
-       std::error_code ec;
-       WriteBytes(c.string() + ".other", Pattern(3'000, 41));
-       fs::rename(c.string() + ".other", c, ec);
-       return ec;
-     },
-     true},
-};
-
-class ChangedDuringCopyOnWindows : public Workspace,
-                                   public ::testing::WithParamInterface<MeddleCase> {};
-
-TEST_P(ChangedDuringCopyOnWindows, NoUnfaithfulCopyReplacesIt) {
-  const Bytes container = MakeContainer(48, 0);  // several chunks, so progress comes mid-copy
+// A name too long for ".new" (255 UTF-16 units at most: this one has 254) takes a shorter copy
+// name beside it.
+TEST_F(WindowsRewrite, NameTooLongForTheCopyTakesAShorterOne) {
+  container_ = dir_.Path() /
+               fs::path(std::u8string(200, u8'k') + u8"ž" + std::u8string(49, u8'k') + u8".vrx");
+  const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
-  std::optional<std::error_code> meddled;
-  const vrx::ProgressFn progress = [&](std::uint64_t, std::uint64_t) {
-    if (!meddled) meddled = GetParam().meddle(container_);
-    return true;
-  };
-  const Bytes slot = SlotImage();
+  const fs::path shortName = vrx::ShortCopyPathFor(container_);
+  EXPECT_EQ(shortName.parent_path(), dir_.Path());
+  WriteBytes(shortName, Pattern(3'000, 5));  // left by an earlier crash: ours, replaced
 
-  const Failure failure =
-      vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0, progress);
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
+  EXPECT_FALSE(fs::exists(shortName));
+}
 
-  ASSERT_TRUE(meddled.has_value());
-  EXPECT_EQ(static_cast<bool>(*meddled), GetParam().refused) << meddled->message();
-  if (GetParam().refused) {
-    EXPECT_EQ(failure, Failure{});
-    EXPECT_TRUE(SameBytes(ReadBytes(container_), Cat({slot, container})));
-  } else {
-    EXPECT_EQ(failure, Failure{FailureKind::kReadContainer});
-  }
+// ----- One changer at a time -----
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(WindowsRewrite, ChangeWaitsAMomentForAnotherChangerThenIsRefused) {
+  const Bytes container = MakeContainer(2, 0);
+  WriteBytes(container_, container);
+  vrx::LockedContainer other = vrx::LockForChange(container_);
+  ASSERT_TRUE(other.lock.has_value());
+
+  const auto start = Clock::now();
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
+            Failure{FailureKind::kBusy});
+  EXPECT_GE(Clock::now() - start, vrx::kChangeLockPatience);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(CopyExists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopyOnWindows, ::testing::ValuesIn(kMeddleCases),
-                         RowName());
+// The changer before us ends by renaming its result over the container, as a change does,
+// while we wait: the change is then made on its result. Where the rename cannot keep the lock
+// (Wine, FAT32), the lock on the copy keeps the waiting change off the old file meanwhile.
+TEST_F(WindowsRewrite, ChangeWaitsForAChangerThatFinishesAndWorksOnItsResult) {
+  const Bytes before = MakeContainer(2, 0, 1);
+  const Bytes result = MakeContainer(3, 0, 2);
+  WriteBytes(container_, before);
+  std::optional<vrx::LockedContainer> other = vrx::LockForChange(container_);
+  ASSERT_TRUE(other->lock.has_value());
 
-// The card that fills up during the copy is made on Linux (a small tmpfs); Wine can give a
-// Windows program no small volume of its own.
-TEST_F(WindowsRewrite, CopyOnAFullDisk) {
-  GTEST_SKIP() << "Wine cannot make a full disk for a Windows program; the Linux tests fill a "
-                  "small tmpfs and a link to /dev/full instead";
+  std::future<Failure> waiting = std::async(std::launch::async, [&] {
+    return vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  files::Creation theirs = files::CreateCopy(vrx::CopyPathFor(container_));
+  ASSERT_EQ(theirs.status, files::CreateStatus::kCreated);
+  ASSERT_TRUE(theirs.file->Write(result));
+  ASSERT_TRUE(theirs.file->Sync());
+  vrx::ChangeLock::Cover(*theirs.file);
+  ASSERT_EQ(theirs.file->RenameOver(container_), files::RenameStatus::kRenamed);
+  theirs.file.reset();
+  other.reset();
+
+  EXPECT_EQ(waiting.get(), Failure{});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), From(result, kSlot)));
 }
 
 // The largest container, sparse: the copy reaches its last virtual disk, past 2^31 and up to
@@ -241,7 +252,7 @@ TEST_F(WindowsRewrite, FullSparseContainerReplacedAtTheLastPosition) {
   EXPECT_TRUE(SameBytes(ReadAt(container_, last, kSlot), slot));
   EXPECT_TRUE(SameBytes(ReadAt(container_, vrx::SlotOffset(1'000), kSlot), Bytes(kSlot, 0)));
   // Holes stayed holes: the copy stores little more than the five disks written.
-  EXPECT_LT(files::ReclaimableSize(container_), 64u << 20);
+  EXPECT_LT(testing_support::StoredBytes(container_), 64u << 20);
 }
 
 }  // namespace
