@@ -1,5 +1,4 @@
 // `vrx`: the command-line companion of Vrek Tools, the window's commands from a shell.
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
+#include "platform/console/console.h"
 
 namespace {
 
@@ -39,26 +39,33 @@ int Run(const cli::Arguments& arguments) {
   return cli::kWrongUsage;
 }
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+void Print(console::Stream stream, const std::string& text) {
+  console::Write(stream, text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const cli::Parsed parsed = cli::ParseArguments(words);
+  console::Start();
+  const std::optional<std::vector<std::string>> words = console::CommandLineWords(argc, argv);
+  if (!words) {
+    cli::PrintError(
+        "a word of the command line is no text (a lone UTF-16 surrogate): no file "
+        "can be named by it reliably.");
+    return cli::kWrongUsage;
+  }
+  const cli::Parsed parsed = cli::ParseArguments(*words);
 
   int status = cli::kSuccess;
   switch (parsed.kind) {
     case cli::Parsed::Kind::kHelp:
-      Print(stdout, cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command)
-                                                   : cli::OverallHelp()));
+      Print(
+          console::Stream::kOutput,
+          cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command) : cli::OverallHelp()));
       break;
     case cli::Parsed::Kind::kUsageError:
       cli::PrintError(parsed.error);
-      Print(stderr, cli::ShortUsage(parsed.command));
+      Print(console::Stream::kError, cli::ShortUsage(parsed.command));
       return cli::kWrongUsage;
     case cli::Parsed::Kind::kRun:
       status = Run(parsed.arguments);
