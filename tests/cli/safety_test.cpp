@@ -2,10 +2,12 @@
 // puts at the copy's name in a shared folder, a container that is a link, the owner of a
 // container changed by root, a huge file under a memory limit, an export onto an existing file
 // on a full card, and names that would drive the terminal.
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -17,9 +19,12 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
+#include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace cli_test {
 namespace {
@@ -36,6 +41,7 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));
 }
 
+#ifndef _WIN32
 // `vrx` run as the unprivileged user; its exit status, or -1.
 int RunVrxUnprivileged(const std::vector<std::string>& arguments) {
   const std::optional<int> status = testing_support::RunUnprivileged([&] {
@@ -52,6 +58,7 @@ int RunVrxUnprivileged(const std::vector<std::string>& arguments) {
   });
   return status.value_or(-1);
 }
+#endif
 
 // The container in a sticky, world-writable folder (as /tmp, or a card shared by several
 // users), where anyone may put a file under the copy's name first.
@@ -72,16 +79,23 @@ class SharedFolder : public VrxTest {
   const Bytes kOther = Pattern(4'000, 12);
 };
 
+// Each makes its file and says whether this system could (Windows keeps pipes apart from
+// folders, and Wine makes no links).
 struct PlantCase {
   const char* name;
-  std::function<void(const fs::path& copy, const fs::path& other)> plant;
+  std::function<bool(const fs::path& copy, const fs::path& other)> plant;
 };
 const PlantCase kPlantCases[] = {
-    {"NamedPipe", [](const fs::path& copy, const fs::path&) { ::mkfifo(copy.c_str(), 0666); }},
+    {"NamedPipe",
+     [](const fs::path& copy, const fs::path&) { return testing_support::MakeNamedPipeAt(copy); }},
     {"LinkToADevice",
-     [](const fs::path& copy, const fs::path&) { fs::create_symlink("/dev/null", copy); }},
+     [](const fs::path& copy, const fs::path&) {
+       return testing_support::MakeSymlink(testing_support::NullDevice(), copy);
+     }},
     {"LinkToAnotherFile",
-     [](const fs::path& copy, const fs::path& other) { fs::create_symlink(other, copy); }},
+     [](const fs::path& copy, const fs::path& other) {
+       return testing_support::MakeSymlink(other, copy);
+     }},
 };
 
 class Planted : public SharedFolder, public ::testing::WithParamInterface<PlantCase> {};
@@ -89,7 +103,8 @@ class Planted : public SharedFolder, public ::testing::WithParamInterface<PlantC
 // Put there by another user: nothing is followed or written through, nobody waits, and the
 // change is refused with a message naming the file.
 TEST_P(Planted, ByAnotherUserIsNeverFollowed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (const std::string why = testing_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
   const std::optional<int> planted = testing_support::RunUnprivileged([&] {
     GetParam().plant(copy_, other_);
     return Exists(copy_) ? 0 : 1;
@@ -107,12 +122,13 @@ TEST_P(Planted, ByAnotherUserIsNeverFollowed) {
   struct stat st {};
   ASSERT_EQ(::lstat(copy_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kUnprivilegedId);
+#endif
 }
 
 // Put there by this user (a pipe nobody reads would once have held vrx for good): the name is
 // removed and the change made on a fresh copy.
 TEST_P(Planted, OfOurOwnIsReplacedWithAFreshCopy) {
-  GetParam().plant(copy_, other_);
+  if (!GetParam().plant(copy_, other_)) GTEST_SKIP() << "this system cannot put it there";
 
   const Outcome outcome = RunVrx({"delete", container_.string(), "1"});
 
@@ -127,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Plants, Planted, ::testing::ValuesIn(kPlantCases), RowN
 // After root has changed a user's container, the container is still the user's: in a sticky
 // folder the user could not replace it otherwise.
 TEST_F(SharedFolder, ChangeByRootKeepsTheOwnerAndGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file as another user";
+  if (const std::string why = testing_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
   ASSERT_EQ(::chown(container_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
   fs::permissions(container_, fs::perms(0640));
 
@@ -140,6 +157,7 @@ TEST_F(SharedFolder, ChangeByRootKeepsTheOwnerAndGroup) {
 
   EXPECT_EQ(RunVrxUnprivileged({"delete", container_.string(), "2"}), 0);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Disks("XACD")));
+#endif
 }
 
 // A container reached through a link from another folder: the file the link names changes,
@@ -149,7 +167,7 @@ TEST_F(VrxTest, ContainerThatIsALinkChangesTheFileItNames) {
   fs::create_directory(card);
   const fs::path real = card / "disky.vrx";
   fs::rename(container_, real);
-  fs::create_symlink(real, container_);
+  if (!testing_support::MakeSymlink(real, container_)) GTEST_SKIP() << testing_support::kNoSymlinks;
 
   const Outcome outcome = Run({"import", "@", "1", "x.d80"});
 
@@ -166,6 +184,8 @@ TEST_F(VrxTest, ContainerThatIsALinkChangesTheFileItNames) {
 TEST_F(VrxTest, HugeFileStaysWithinAMemoryLimit) {
 #if defined(VREK_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "prlimit, which sets the limit, is a Linux program: the Linux run has it";
 #endif
   testing_support::MakeSparseFile(container_, std::uint64_t{1} << 40);
   const std::vector<std::string> limit = {"prlimit", "--as=" + std::to_string(64 << 20), "--"};
@@ -224,8 +244,8 @@ TEST_F(VrxTest, ControlCharactersInANameAreShownEscaped) {
     }
   }
   EXPECT_EQ(RunVrx({"list", missing}).err,
-            "vrx: Chyba načítání VRX: Soubor " + dir_.Path().string() +
-                "/\\x1b]0;owned\\x07\\x0a\\u009b31m.vrx se nepodařilo otevřít. \n");
+            "vrx: Chyba načítání VRX: Soubor " + (dir_.Path() / "").string() +
+                "\\x1b]0;owned\\x07\\x0a\\u009b31m.vrx se nepodařilo otevřít. \n");
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ Outcome Program::Wait() {
   return outcome;
 }
 
+bool SendSignal(pid_t pid, int signal) {
+  return ::kill(pid, signal) == 0;
+}
+
 Outcome RunProgram(const std::vector<std::string>& argv) {
   return RunProgram(argv, EnvironmentWith({}, {}));
 }

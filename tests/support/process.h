@@ -51,6 +51,10 @@ class Program {
 #endif
 };
 
+// Sends `signal` to the process `pid`, as kill does. False where it cannot be sent (Windows
+// has no signals between processes: Ctrl+C reaches only the programs of one console).
+bool SendSignal(pid_t pid, int signal);
+
 // Runs `argv` to its end (in this process's environment unless `env` is given).
 Outcome RunProgram(const std::vector<std::string>& argv);
 Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env);

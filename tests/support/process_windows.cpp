@@ -195,6 +195,10 @@ Outcome Program::Wait() {
   return outcome;
 }
 
+bool SendSignal(pid_t, int) {
+  return false;
+}
+
 Outcome RunProgram(const std::vector<std::string>& argv) {
   return RunProgram(argv, EnvironmentWith({}, {}));
 }

@@ -31,6 +31,9 @@ bool ReadFailsAt(std::uint64_t offset);
 // card: the descriptor is swapped for one of UnreadableFile(). Returns false when it cannot.
 bool BreakOpenFile(const std::filesystem::path& path);
 
+// Makes a named pipe (a FIFO) at `path`. False where pipes are no files of a folder (Windows).
+bool MakeNamedPipeAt(const std::filesystem::path& path);
+
 // A named pipe that nobody writes to, removed when the object goes: a FIFO in `folder`, or on
 // Windows a pipe of this process (Windows keeps pipes apart from folders).
 class NamedPipe {

@@ -66,6 +66,10 @@ bool BreakOpenFile(const fs::path& path) {
   return false;
 }
 
+bool MakeNamedPipeAt(const fs::path& path) {
+  return ::mkfifo(path.c_str(), 0666) == 0;
+}
+
 NamedPipe::NamedPipe(const fs::path& folder) : path_(folder / "pipe") {
   if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
 }

@@ -104,6 +104,10 @@ fs::path FreshPipeName() {
 
 }  // namespace
 
+bool MakeNamedPipeAt(const fs::path&) {
+  return false;
+}
+
 NamedPipe::NamedPipe(const fs::path&) {
   path_ = FreshPipeName();
   server_ = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,

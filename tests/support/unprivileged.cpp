@@ -41,4 +41,8 @@ std::string NoUnprivilegedUser() {
   return {};
 }
 
+std::string NoOtherUser() {
+  return ::geteuid() == 0 ? std::string() : "needs root to act as another user";
+}
+
 }  // namespace testing_support

@@ -23,4 +23,7 @@ std::optional<int> RunUnprivileged(const std::function<int()>& step);
 // skips with it.
 std::string NoUnprivilegedUser();
 
+// Why this process cannot act as another user here (not root; Windows), or empty.
+std::string NoOtherUser();
+
 }  // namespace testing_support

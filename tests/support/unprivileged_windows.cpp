@@ -9,6 +9,10 @@ std::optional<int> RunUnprivileged(const std::function<int()>&) {
   return std::nullopt;
 }
 
+std::string NoOtherUser() {
+  return NoUnprivilegedUser();
+}
+
 std::string NoUnprivilegedUser() {
   return "Windows gives a test no other user to become (nor do POSIX permission bits stop "
          "anyone there): the Linux run makes the fault";
