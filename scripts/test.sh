@@ -20,9 +20,12 @@ cmake -S . -B build-sanitize -G Ninja -DVREK_WITH_QT=OFF -DVREK_SANITIZE=ON -DVR
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The core cross-built for 64-bit Windows, as released (no debug information, which would take a
-# third more time to build); its tests run under Wine, headless, in a Wine prefix of its own.
+# The core and vrx cross-built for 64-bit Windows, as released (no debug information, which would
+# take a third more time to build); their tests run under Wine, headless, in a Wine prefix of
+# its own. Then the release zip, the DLLs its vrx.exe loads, and one session of commands with
+# vrx.exe under Wine and with the Linux vrx, whose containers must be the same, byte for byte.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DVREK_WITH_QT=OFF -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
+bash scripts/check-windows-release.sh build build-windows
