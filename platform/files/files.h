@@ -1,7 +1,8 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
 // that is removed unless it is kept, atomic replace, an advisory lock, free space. One header
-// for every system: files.cpp is the POSIX implementation. Where a contract names a POSIX call,
-// the Win32 call that does the same job is named beside it.
+// for every system: files.cpp is the POSIX implementation, files_windows.cpp the Windows one,
+// files_common.cpp what they share. Where a contract names a POSIX call, the Win32 call that
+// does the same job is named beside it.
 #pragma once
 
 #include <cstddef>

@@ -296,9 +296,6 @@ std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
   return InputFile(fd, static_cast<std::uint64_t>(standard->EndOfFile.QuadPart), identity);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), identity_(other.identity_) {}
-
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     CloseInput(fd_);
@@ -426,12 +423,6 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   return InputStream(fd, length);
 }
 
-InputStream::InputStream(InputStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      length_(other.length_),
-      position_(other.position_),
-      first_(other.first_) {}
-
 InputStream& InputStream::operator=(InputStream&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) _close(fd_);
@@ -464,19 +455,6 @@ std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
   }
   position_ += done;
   return done;
-}
-
-std::optional<std::uint64_t> InputStream::Remaining(std::uint64_t limit) {
-  if (length_ && *length_ >= position_) return *length_ - position_;
-  std::vector<std::uint8_t> block(64 * 1024);
-  std::uint64_t counted = 0;
-  while (counted <= limit) {
-    const auto n = Read(block);
-    if (!n) return std::nullopt;
-    if (*n == 0) break;
-    counted += *n;
-  }
-  return counted;
 }
 
 // ----- Creating files -----
@@ -552,33 +530,6 @@ std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
 
 // ----- OutputFile -----
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      created_(other.created_),
-      kept_(other.kept_),
-      outOfSpace_(other.outOfSpace_),
-      sentBack_(other.sentBack_),
-      waitedFor_(other.waitedFor_) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    created_ = other.created_;
-    kept_ = other.kept_;
-    outOfSpace_ = other.outOfSpace_;
-    sentBack_ = other.sentBack_;
-    waitedFor_ = other.waitedFor_;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Discard();
-}
-
 namespace {
 
 // Removes the file open as `handle` by the handle itself, so that no other file of its name
@@ -626,17 +577,6 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
     }
     if (written == 0) return Failed(ERROR_WRITE_FAULT);
     done += written;
-  }
-  return true;
-}
-
-bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
-  const std::vector<std::uint8_t> block(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-    if (!Write(std::span(block.data(), n))) return false;
-    count -= n;
   }
   return true;
 }

@@ -19,18 +19,6 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
-bool Dropped(std::string_view variable, const std::vector<std::string>& drop) {
-  const std::string_view name = variable.substr(0, variable.find('='));
-  for (const std::string& pattern : drop) {
-    if (!pattern.empty() && pattern.back() == '*') {
-      if (name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1))) return true;
-    } else if (name == pattern) {
-      return true;
-    }
-  }
-  return false;
-}
-
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -39,13 +27,9 @@ int StatusOf(int waitStatus) {
 
 }  // namespace
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
-                                         const std::vector<std::string>& add) {
+std::vector<std::string> ThisEnvironment() {
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!Dropped(*entry, drop)) env.emplace_back(*entry);
-  }
-  env.insert(env.end(), add.begin(), add.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
   return env;
 }
 

@@ -24,6 +24,8 @@ inline constexpr int kStuckMilliseconds = 60'000;
 // in '*' drops every name that begins with the rest), then with `add` ("NAME=value") added.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
                                          const std::vector<std::string>& add);
+// This process's environment as it is ("NAME=value"; UTF-8 on Windows).
+std::vector<std::string> ThisEnvironment();
 
 // `argv` (the program's path first) started with the environment `env`, standard input from
 // /dev/null, and SIGINT, SIGTERM and SIGHUP at their defaults, as a user's shell starts it. On

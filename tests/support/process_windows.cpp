@@ -15,18 +15,6 @@
 namespace testing_support {
 namespace {
 
-bool Dropped(std::string_view variable, const std::vector<std::string>& drop) {
-  const std::string_view name = variable.substr(0, variable.find('='));
-  for (const std::string& pattern : drop) {
-    if (!pattern.empty() && pattern.back() == '*') {
-      if (name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1))) return true;
-    } else if (name == pattern) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int size = static_cast<int>(utf8.size());
@@ -89,18 +77,15 @@ void Drain(int fd, std::string& into) {
 
 }  // namespace
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
-                                         const std::vector<std::string>& add) {
+std::vector<std::string> ThisEnvironment() {
   std::vector<std::string> env;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';
        entry += std::wcslen(entry) + 1) {
-    const std::string variable = Utf8(entry);
     // Names that begin with '=' are the shell's own (the current folder of each drive).
-    if (!variable.starts_with('=') && !Dropped(variable, drop)) env.push_back(variable);
+    if (*entry != L'=') env.push_back(Utf8(entry));
   }
   FreeEnvironmentStringsW(block);
-  env.insert(env.end(), add.begin(), add.end());
   return env;
 }
 

@@ -16,10 +16,12 @@
 #include "tests/support/same_bytes.h"
 #include "tests/support/special_files.h"
 #include "tests/support/table_rows.h"
+#include "tests/windows/held_open.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using windows_test::HeldOpen;
 using namespace testing_support;
 
 std::optional<Bytes> ReadWhole(const fs::path& path) {
@@ -45,22 +47,6 @@ files::RenameStatus Replace(const fs::path& target, const Bytes& bytes) {
   if (!created.file->Write(bytes) || !created.file->Sync()) return files::RenameStatus::kFailed;
   return created.file->RenameOver(target);
 }
-
-// A handle of its own on `path`, as another program holds a file, sharing only what `share` says.
-class HeldOpen {
- public:
-  HeldOpen(const fs::path& path, DWORD access, DWORD share)
-      : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~HeldOpen() {
-    if (Held()) CloseHandle(handle_);
-  }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 // Names that no ANSI code page holds all of: only the wide calls reach such a file.
 struct WideNameCase {

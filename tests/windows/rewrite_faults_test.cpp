@@ -1,24 +1,21 @@
 // What a rewrite meets on Windows its own way, where the Linux tests use links, named pipes,
 // owners and permission bits: files held open by other programs, read-only and hidden
-// containers, other names of a file, one changer at a time, long names, the largest container.
+// containers, other names of a file, long names, the largest container.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
-#include <thread>
 
-#include "container/change_lock.h"
 #include "container/copy_file.h"
 #include "container/rewrite.h"
 #include "platform/files/files.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/special_files.h"
+#include "tests/windows/held_open.h"
 
 namespace rewrite_test {
 namespace {
@@ -30,22 +27,7 @@ using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 using vrx::Failure;
 using vrx::FailureKind;
-
-// A handle of its own on `path`, as another program holds a file, sharing only what `share` says.
-class HeldOpen {
- public:
-  HeldOpen(const fs::path& path, DWORD access, DWORD share)
-      : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~HeldOpen() {
-    if (Held()) CloseHandle(handle_);
-  }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
+using windows_test::HeldOpen;
 
 class WindowsRewrite : public Workspace {};
 
@@ -181,51 +163,6 @@ TEST_F(WindowsRewrite, NameTooLongForTheCopyTakesAShorterOne) {
   EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0), Failure{});
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Disk(container, 1)));
   EXPECT_FALSE(fs::exists(shortName));
-}
-
-// ----- One changer at a time -----
-
-using Clock = std::chrono::steady_clock;
-
-TEST_F(WindowsRewrite, ChangeWaitsAMomentForAnotherChangerThenIsRefused) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  vrx::LockedContainer other = vrx::LockForChange(container_);
-  ASSERT_TRUE(other.lock.has_value());
-
-  const auto start = Clock::now();
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
-            Failure{FailureKind::kBusy});
-  EXPECT_GE(Clock::now() - start, vrx::kChangeLockPatience);
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_FALSE(CopyExists());
-}
-
-// The changer before us ends by renaming its result over the container, as a change does,
-// while we wait: the change is then made on its result. Where the rename cannot keep the lock
-// (Wine, FAT32), the lock on the copy keeps the waiting change off the old file meanwhile.
-TEST_F(WindowsRewrite, ChangeWaitsForAChangerThatFinishesAndWorksOnItsResult) {
-  const Bytes before = MakeContainer(2, 0, 1);
-  const Bytes result = MakeContainer(3, 0, 2);
-  WriteBytes(container_, before);
-  std::optional<vrx::LockedContainer> other = vrx::LockForChange(container_);
-  ASSERT_TRUE(other->lock.has_value());
-
-  std::future<Failure> waiting = std::async(std::launch::async, [&] {
-    return vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  files::Creation theirs = files::CreateCopy(vrx::CopyPathFor(container_));
-  ASSERT_EQ(theirs.status, files::CreateStatus::kCreated);
-  ASSERT_TRUE(theirs.file->Write(result));
-  ASSERT_TRUE(theirs.file->Sync());
-  vrx::ChangeLock::Cover(*theirs.file);
-  ASSERT_EQ(theirs.file->RenameOver(container_), files::RenameStatus::kRenamed);
-  theirs.file.reset();
-  other.reset();
-
-  EXPECT_EQ(waiting.get(), Failure{});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), From(result, kSlot)));
 }
 
 // The largest container, sparse: the copy reaches its last virtual disk, past 2^31 and up to
