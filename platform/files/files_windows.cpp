@@ -260,8 +260,12 @@ void TakeOverAccessRights(HANDLE handle, const fs::path& target) {
       DACL_SECURITY_INFORMATION |
       (known && (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                               : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  if (dacl != nullptr) {
-    SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  // A handle of its own for the rights: the copy's own asks for no WRITE_DAC, which a user of a
+  // shared folder may lack (then the copy keeps the folder's rights, as every new file there).
+  const HANDLE rights = dacl != nullptr ? ReOpenFile(handle, WRITE_DAC, kShareAll, 0) : nullptr;
+  if (rights != nullptr && rights != INVALID_HANDLE_VALUE) {
+    SetSecurityInfo(rights, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    CloseHandle(rights);
   }
   LocalFree(descriptor);
 }
@@ -463,11 +467,10 @@ namespace {
 
 // A new file at `path`, never through a link that stands there (CREATE_NEW with
 // FILE_FLAG_OPEN_REPARSE_POINT fails on anything at the name), open for what OutputFile does
-// with it: write, flush, lock, rename and remove it by its handle, give it access rights.
+// with it: write, flush, lock, and rename and remove it by its handle.
 HANDLE CreateExclusively(const fs::path& path) {
-  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, kShareWritten,
-                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                     nullptr);
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareWritten, nullptr,
+                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 }  // namespace
