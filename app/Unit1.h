@@ -1,12 +1,14 @@
 // The main window TForm1: its components, all of the program's state, and its commands.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "container/failure.h"
+#include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
@@ -15,6 +17,9 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
+
+class FilesWindow;
+class FindBar;
 
 // The position prompt's answer when it yields no position.
 inline constexpr int kCancelResult = 65536;
@@ -49,6 +54,9 @@ class TForm1 : public vcl::TForm {
   vcl::TMenuItem* Moveup1;
   vcl::TListBox* ListBox3;  // hidden: the full paths of the last drop
   vcl::TMenuItem* Imoprtrewrite1;
+  vcl::TPopupMenu* PopupMenu1;  // ListBox1's: what can be done with one disk
+  vcl::TMenuItem* Filesonthisdisk1;
+  FindBar* FindBar1;  // Ctrl+F, F3
 
   // The program's state.
   std::uint8_t* DiskBuffer = nullptr;  // the working buffer, vrx::kBufferSize bytes
@@ -79,6 +87,15 @@ class TForm1 : public vcl::TForm {
   void MenuImportD80Click(vcl::TObject* Sender);
   void Imoprtrewrite1Click(vcl::TObject* Sender);
 
+  // Looking inside a disk: the list's popup menu, and Enter or a double click on a line.
+  void PopupMenu1Popup(vcl::TObject* Sender);
+  void Filesonthisdisk1Click(vcl::TObject* Sender);
+  void ListBox1DblClick(vcl::TObject* Sender);
+  void ListBox1KeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
+  // Opens the window of the files of the FAT12 disk at `position` (the one already open for it
+  // shows them anew), or says why they cannot be shown.
+  void ShowDiskFiles(int position);
+
   // Dropped files.
   void Dispatch(vcl::TMessage& Message) override;
   void WMDropFiles(vcl::TMessage& Message);
@@ -95,6 +112,11 @@ class TForm1 : public vcl::TForm {
   // folder, name and path, lists it (or says why it cannot), then shows ReadyText.
   void OpenContainer(const vcl::AnsiString& path);
 
+  // Before the container is changed or listed again: a find under way is stopped and its
+  // matches, which name the lines as they were, forgotten; the files windows open stay (they
+  // hold what they read) but are not reused for the new lines.
+  void ListChanging();
+
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
   // Returns false when the rewrite failed or was refused (already reported); true when the
@@ -102,7 +124,7 @@ class TForm1 : public vcl::TForm {
   bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
                         int count);
   // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.
-  bool MoveDisk(int source, int target);
+  bool MoveDisk(int source, int target, const vrx::ChangeOptions& options = {});
   int LoadImage(const vcl::AnsiString& path);
   int DescribeDisk(int position);
   void ClearBuffer();
@@ -113,16 +135,28 @@ class TForm1 : public vcl::TForm {
   void ConnectHandlers();
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
+  // Tells what the recovery of an interrupted change at `path` did, where there is anything to
+  // tell: a change undone (a warning), a journal that stays (an error).
+  void ShowRecovery(const vrx::Recovery& recovery, const vcl::AnsiString& path);
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.
   void ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable = {});
-  // Runs a long container operation with the progress dialog; reports its failure and lists
-  // the container again unless it was refused before a copy was begun.
-  vrx::Failure RunRewrite(const vcl::AnsiString& path,
-                          const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite);
+  // Runs a long container operation with the progress dialog and `options`; reports its
+  // failure and lists the container again unless it was refused before anything was written.
+  vrx::Failure RunRewrite(
+      const vcl::AnsiString& path,
+      const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
+      const vrx::ChangeOptions& options);
   // RewriteContainer, with what failed.
-  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count);
+  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count,
+                       const vrx::ChangeOptions& options = {});
+  // Writes the images of a batch into ContainerPath in one pass.
+  vrx::Failure ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
+                            const vrx::ChangeOptions& options);
+  // The options of a change decided on the list shown (which disk to write over, delete or
+  // move): refused when the container is no longer the one listed.
+  vrx::ChangeOptions DecidedOnTheList() const;
   // The import dialog; false when it was cancelled or the chosen name cannot be used (then
   // reported).
   bool ChooseImportFile();
@@ -132,8 +166,12 @@ class TForm1 : public vcl::TForm {
 
   // What the last LoadImage found, for the import's report.
   diskimage::LoadedImage lastLoad_;
+  // The container as the list shows it (the last scan that opened it).
+  files::FileStamp listed_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
   QStringList unusableDropped_;
+  // The files windows open, for the lines of this listing.
+  std::vector<QPointer<FilesWindow>> filesWindows_;
 };
 
 extern TForm1* Form1;

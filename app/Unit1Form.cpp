@@ -2,6 +2,9 @@
 // the one place where every handler is connected.
 #include "app/Unit1.h"
 
+#include "app/find_bar.h"
+#include "platform/text/cp1250.h"
+
 using namespace vcl;
 
 TForm1* Form1 = nullptr;
@@ -69,6 +72,14 @@ TForm1::TForm1() {
   Imoprtrewrite1->SetCheckable(true);
   Imoprtrewrite1->SetChecked(false);
 
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->Name = "PopupMenu1";
+  Filesonthisdisk1 =
+      MakeItem(this, "Filesonthisdisk1", text::Cp1250("Files on this disk…").c_str());
+  PopupMenu1->Add(Filesonthisdisk1);
+  ListBox1->SetPopupMenu(PopupMenu1);
+  FindBar1 = new FindBar(*this);
+
   File1->Add(Open1);
   for (TMenuItem* item : {Createnewdisk1, Deletedisk2, N1, Imoprtrewrite1, MenuImportD80,
                           ExportD4080file1, N2, Moveup1}) {
@@ -103,4 +114,10 @@ void TForm1::ConnectHandlers() {
   ExportD4080file1->OnClick = [this](TObject* s) { ExportD4080file1Click(s); };
   Moveup1->OnClick = [this](TObject* s) { Moveup1Click(s); };
   About1->OnClick = [this](TObject* s) { About1Click(s); };
+  PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
+  Filesonthisdisk1->OnClick = [this](TObject* s) { Filesonthisdisk1Click(s); };
+  ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
+  ListBox1->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
+    ListBox1KeyDown(s, key, shift);
+  };
 }

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "app/Unit1.h"
+#include "container/journal.h"
 #include "container/scan.h"
+#include "container/staged_images.h"
 #include "container/working_buffer.h"
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
@@ -44,6 +46,10 @@ bool CopyWasBegun(vrx::FailureKind kind) {
     case vrx::FailureKind::kNoSpace:
     case vrx::FailureKind::kContainerFull:
     case vrx::FailureKind::kIncompleteSource:
+    case vrx::FailureKind::kOpenJournal:
+    case vrx::FailureKind::kForeignJournal:
+    case vrx::FailureKind::kUndoFailed:
+    case vrx::FailureKind::kStageImages:
       return false;
     default:
       return true;
@@ -61,6 +67,17 @@ void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   const vrx::MessageText message =
       vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
   if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
+}
+
+void TForm1::ShowRecovery(const vrx::Recovery& recovery, const AnsiString& path) {
+  const vrx::Failure note = vrx::RecoveryNote(recovery);
+  if (note.kind != vrx::FailureKind::kChangeUndone) {
+    ShowFailure(note, path);
+    return;
+  }
+  // Nothing is lost: the container is as it was before the change that was cut off.
+  const vrx::MessageText message = vrx::FailureMessage(note, path);
+  Application->MessageBox(message.text, message.caption, MB_ICONWARNING);
 }
 
 void TForm1::ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable) {
@@ -98,6 +115,10 @@ int TForm1::DescribeDisk(int position) {
 }
 
 int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOnly) {
+  ListChanging();
+  // Every open of the container first undoes a change that was cut off there (a change under
+  // way in another program is left to it).
+  ShowRecovery(vrx::RecoverContainer(NativePath(path)), path);
   vrx::ScanRequest request;
   request.exportPosition = exportPosition;
   request.loadOnly = loadOnly == 1;
@@ -109,34 +130,54 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
     return 0;
   }
   DiskCount = result.diskCount;
+  listed_ = result.stamp;
   Image1->SetEnabled(true);
   if (result.exported) ShowFailure(result.exported, ExportPath);
   if (result.listing) ShowFailure(result.listing, path);
   return 1;
 }
 
+vrx::ChangeOptions TForm1::DecidedOnTheList() const {
+  vrx::ChangeOptions options;
+  options.listed = listed_;
+  return options;
+}
+
 vrx::Failure TForm1::RunRewrite(
-    const AnsiString& path, const std::function<vrx::Failure(const vrx::ProgressFn&)>& rewrite) {
+    const AnsiString& path,
+    const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
+    const vrx::ChangeOptions& options) {
+  ListChanging();  // no find reads the container while it is replaced
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
   auto progress = Modal().BeginProgress(
       ToQStringForDisplay("Writing " + ExtractFileName(path)),
       ToQStringForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
-  const vrx::Failure failure = rewrite([&progress](std::uint64_t done, std::uint64_t total) {
-    return progress->Update(done, total);
-  });
+  // A change cut off in another program since the list was made is told after the dialog.
+  vrx::Recovery recovered;
+  vrx::ChangeOptions told = options;
+  told.recovered = [&recovered](const vrx::Recovery& recovery) { recovered = recovery; };
+  const vrx::Failure failure =
+      rewrite([&progress](std::uint64_t done,
+                          std::uint64_t total) { return progress->Update(done, total); },
+              told);
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
+  // A journal that stays is told by the failure it causes.
+  if (recovered.kind == vrx::RecoveryKind::kUndone) ShowRecovery(recovered, path);
   ShowFailure(failure, path);
   if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
   return failure;
 }
 
-vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position,
-                             int count) {
+vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position, int count,
+                             const vrx::ChangeOptions& options) {
   const auto nativePath = NativePath(path);
-  return RunRewrite(path, [&](const vrx::ProgressFn& progress) {
-    return vrx::RewriteContainer(nativePath, Buffer(), mode, position, count, progress);
-  });
+  return RunRewrite(
+      path,
+      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
+        return vrx::RewriteContainer(nativePath, Buffer(), mode, position, count, progress, told);
+      },
+      options);
 }
 
 bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
@@ -144,11 +185,25 @@ bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int
   return vrx::ChangeMade(Rewrite(path, mode, position, count));
 }
 
-bool TForm1::MoveDisk(int source, int target) {
+bool TForm1::MoveDisk(int source, int target, const vrx::ChangeOptions& options) {
   const auto nativePath = NativePath(ContainerPath);
-  return vrx::ChangeMade(RunRewrite(ContainerPath, [&](const vrx::ProgressFn& progress) {
-    return vrx::MoveDisk(nativePath, source, target, progress);
-  }));
+  return vrx::ChangeMade(RunRewrite(
+      ContainerPath,
+      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
+        return vrx::MoveDisk(nativePath, source, target, progress, told);
+      },
+      options));
+}
+
+vrx::Failure TForm1::ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
+                                  const vrx::ChangeOptions& options) {
+  const auto nativePath = NativePath(ContainerPath);
+  return RunRewrite(
+      ContainerPath,
+      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
+        return vrx::ImportImages(nativePath, images, mode, progress, told);
+      },
+      options);
 }
 
 // Shows nothing: the import commands name a file that could not be read once, in their report.

@@ -18,7 +18,8 @@ void TForm1::Deletedisk2Click(TObject* /*Sender*/) {
   const int n = AskDiskNumber("Delete virtual disk");
   if (n != kCancelResult && n < ListBox1->Items->Count()) {
     ConfirmDataLoss(n, cfSingle, false);
-    RewriteContainer(ContainerPath, vrx::rmDelete, n, 0);
+    // The question was about the disk the list shows at n.
+    Rewrite(ContainerPath, vrx::rmDelete, n, 0, DecidedOnTheList());
   }
   StatusBar1->SetSimpleText(ReadyText);
 }
@@ -44,9 +45,13 @@ void TForm1::Moveup1Click(TObject* /*Sender*/) {
   const int n = AskDiskNumber("Move selected disk to position x");
   const int src = ListBox1->ItemIndex();
   if (n != kCancelResult && src >= 0 && n != src) {
+    // The disk to move was picked on the list shown, before the load lists the container again.
+    const vrx::ChangeOptions picked = DecidedOnTheList();
     // The load leaves the moved disk in the slot image; the move itself is one pass, so the
     // disk is never only in memory. A container that cannot be opened is reported once.
-    if (ScanContainer(ContainerPath, src, 1) && MoveDisk(src, n)) ListBox1->SetItemIndex(n);
+    if (ScanContainer(ContainerPath, src, 1) && MoveDisk(src, n, picked)) {
+      ListBox1->SetItemIndex(n);
+    }
   }
   StatusBar1->SetSimpleText(ReadyText);
 }

@@ -1,7 +1,9 @@
-// Importing image files: one chosen in the open dialog, or every file of a drop in turn.
+// Importing image files: one chosen in the open dialog, or every file of a drop, read in turn
+// and written in one pass.
 #include "app/Unit1.h"
 
 #include "container/batch_import.h"
+#include "container/staged_images.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/qtext.h"
 #include "platform/vcl/shellapi.h"
@@ -44,7 +46,10 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
       vrx::ImportReport report;
       if (LoadResult != 0) {
         const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
-        const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0));
+        // Writing over was confirmed for the disk the list shows at n.
+        const vrx::ChangeOptions options =
+            mode == vrx::rmReplace ? DecidedOnTheList() : vrx::ChangeOptions{};
+        const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0, options));
         if (imported && !leftOut.text.empty()) report.leftOut.push_back(leftOut.text);
       } else if (const vrx::Failure failure = diskimage::LoadFailure(lastLoad_.status)) {
         ShowFailure(failure, file);  // the read's own words for the one file
@@ -95,28 +100,42 @@ void TForm1::ImportDroppedFiles() {
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
     const vrx::RewriteMode mode = ChooseImportMode(n, cfBatch);
+    // Writing over was confirmed for the disks the list shows.
+    const vrx::ChangeOptions options =
+        mode == vrx::rmReplace ? DecidedOnTheList() : vrx::ChangeOptions{};
     vrx::ImportReport report;
-    std::string leftOut;  // the note of the image just read, told once it is in
+    std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
     vrx::BatchSteps steps;
     steps.load = [&](const std::string& file) {
       LoadResult = LoadImage(file);
-      leftOut = diskimage::LeftOutNote(lastLoad_, file).text;
+      const std::string note = diskimage::LeftOutNote(lastLoad_, file).text;
+      if (!note.empty()) leftOut.push_back(note);
       return LoadResult != 0;
-    };
-    steps.write = [&](int position) {
-      const vrx::Failure failure = Rewrite(ContainerPath, mode, position, 0);
-      if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
-      // Only the folder's sync failed: the image is in, and was reported.
-      const bool made = vrx::ChangeMade(failure);
-      if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
-      return made;
     };
     steps.afterFile = [this](int position) {
       ListBox1->SetItemIndex(position);
       Application->ProcessMessages();
     };
+    // An image file is read again by the pass, as it was read first.
+    steps.pathOf = [](const std::string& file) { return NativePath(file); };
+    steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
+      return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
+    };
+    steps.write = [&](vrx::StagedImages& images) {
+      // One pass, under one progress dialog, for the whole batch.
+      const vrx::Failure failure = ImportImages(images, mode, options);
+      if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
+      // Only the folder's sync failed: the images are in, and that was reported.
+      const bool made = vrx::ChangeMade(failure);
+      if (made) report.leftOut = leftOut;
+      return made;
+    };
     const auto dropList = [this] { return ListBox3->Items->Lines(); };
-    const vrx::BatchOutcome outcome = vrx::ImportBatch(dropList, n, steps);
+    const vrx::BatchOutcome outcome =
+        vrx::ImportBatch(dropList, n, vrx::SlotImage(Buffer()), steps);
+    ShowFailure(outcome.staging, ContainerPath);
+    // The list is the container's as the sequence would leave it: its last position selected.
+    if (outcome.lastPosition >= 0) ListBox1->SetItemIndex(outcome.lastPosition);
     report.unread = outcome.unread;
     report.notImported = outcome.notImported;
     ShowImportReport(report, unusableDropped_);

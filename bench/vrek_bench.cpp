@@ -1,6 +1,7 @@
 // Measures the container's I/O against the machine's limits in one run: the listing scan against
-// a plain loop of 1,024-byte reads, each rewrite against the fastest plain copy-and-replace of
-// the same file, and the peak memory of the process.
+// a plain loop of 1,024-byte reads, each rewrite by the copy against the fastest plain
+// copy-and-replace of the same file, the changes in place against both, a batch of images in one
+// pass against one rewrite, the bytes a change in place writes, and the peak memory.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "container/batch_import.h"
+#include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
 #include "container/scan.h"
+#include "container/staged_images.h"
+#include "diskimage/image_reader.h"
 #include "platform/files/files.h"
 
 // Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
@@ -254,11 +259,24 @@ struct Samples {
                         {"plain copy (read/write 1 MiB)", CopyWithBuffer, {}}};
   int plainRuns = 0;
   std::vector<double> insertFirst, replaceMiddle, deleteMiddle, insertBeyond, scan, probeLoop;
+  // In place: one disk written over in the middle, the last deleted, one appended, one image
+  // file imported over the middle (read, then written over it, as a one-file drop does), a
+  // batch written over in the middle; and a batch by the copy.
+  std::vector<double> replaceInPlace, deleteLastInPlace, appendInPlace, importOneInPlace,
+      batchInPlace, batchCopy;
+  // What the replace in place passed to write calls, and what reached the block layer.
+  std::vector<double> replaceWritten, replaceStored;
   // The last phases: the plain copy's fsync and rename (with the folder's sync and the old
   // file's release), the rewrite's final fsync (between its last two progress reports), and its
   // rename, folder sync and the old container's release (after the last report).
   std::vector<double> plainSync, plainRename, finalSync, renameAndFolder;
 };
+
+vrx::ChangeOptions Way(vrx::WriteWay way) {
+  vrx::ChangeOptions options;
+  options.way = way;
+  return options;
+}
 
 void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode, int position,
              std::vector<double>& samples, Samples& all) {
@@ -270,7 +288,8 @@ void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode
     return true;
   };
   samples.push_back(Seconds([&] {
-    if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1, progress)) {
+    if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1, progress,
+                                                     Way(vrx::WriteWay::kCopy))) {
       Die("a rewrite failed: " + vrx::FailureMessage(failure, path.string()).text);
     }
   }));
@@ -300,6 +319,110 @@ void MeasureRewrites(const fs::path& path, int disks, vrx::BufferSpan buffer, Sa
   }
 }
 
+// What this process has written so far: bytes passed to write calls (wchar), and bytes that
+// reached the block layer (write_bytes; none on a tmpfs).
+struct Written {
+  std::uint64_t calls = 0;
+  std::uint64_t stored = 0;
+};
+Written WrittenSoFar() {
+  Written written;
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return written;
+  char name[64];
+  unsigned long long value = 0;
+  while (std::fscanf(io, "%63s %llu", name, &value) == 2) {
+    if (std::string(name) == "wchar:") written.calls = value;
+    if (std::string(name) == "write_bytes:") written.stored = value;
+  }
+  std::fclose(io);
+  return written;
+}
+
+void Check(const vrx::Failure& failure, const fs::path& path, const char* what) {
+  if (failure)
+    Die(std::string(what) + " failed: " + vrx::FailureMessage(failure, path.string()).text);
+}
+
+// The images of the batches: files of the folder, read as an import reads them.
+constexpr int kBatchImages = 20;
+
+std::vector<fs::path> MakeImages(const fs::path& folder) {
+  std::vector<fs::path> images;
+  std::vector<std::uint8_t> image(vrx::kDataSize);
+  for (int i = 0; i < kBatchImages; ++i) {
+    for (std::size_t b = 0; b < image.size(); ++b) {
+      image[b] = static_cast<std::uint8_t>((b * 131 + static_cast<std::size_t>(i) * 7) >> 3);
+    }
+    images.push_back(folder / ("vrek-bench-image-" + std::to_string(i) + ".d80"));
+    const Fd out = OpenOrDie(images.back(), O_WRONLY | O_CREAT | O_TRUNC);
+    WriteAll(out.fd, image.data(), image.size());
+  }
+  return images;
+}
+
+// A batch of the images, written over the disks from `first` on, as a drop in rewrite mode
+// does: every file read and set aside, then one pass.
+void Batch(const fs::path& path, vrx::BufferSpan buffer, const std::vector<fs::path>& images,
+           int first, vrx::WriteWay way) {
+  std::vector<std::string> names;
+  for (const fs::path& image : images) names.push_back(image.string());
+  vrx::BatchSteps steps;
+  steps.load = [&](const std::string& file) {
+    return diskimage::LoadImage(file, buffer).status == diskimage::LoadStatus::kLoaded;
+  };
+  steps.pathOf = [](const std::string& file) { return fs::path(file); };
+  steps.reread = [](const fs::path& file, vrx::BufferSpan into) {
+    return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
+  };
+  steps.write = [&](vrx::StagedImages& staged) {
+    Check(vrx::ImportImages(path, staged, vrx::rmReplace, {}, Way(way)), path, "a batch");
+    return true;
+  };
+  const vrx::BatchOutcome outcome =
+      vrx::ImportBatch([&] { return names; }, first, vrx::SlotImage(buffer), steps);
+  if (!outcome.notImported.empty() || !outcome.unread.empty()) Die("a batch left files out");
+}
+
+// One run of the changes in place and of the batches; the container has `disks` disks before
+// and after it.
+void MeasureInPlace(const fs::path& path, int disks, vrx::BufferSpan buffer,
+                    const std::vector<fs::path>& images, Samples& samples) {
+  const int middle = disks / 2;
+  const Written before = WrittenSoFar();
+  samples.replaceInPlace.push_back(Seconds([&] {
+    Check(vrx::RewriteContainer(path, buffer, vrx::rmReplace, middle, 0, {},
+                                Way(vrx::WriteWay::kInPlace)),
+          path, "a replace in place");
+  }));
+  const Written after = WrittenSoFar();
+  samples.replaceWritten.push_back(static_cast<double>(after.calls - before.calls));
+  samples.replaceStored.push_back(static_cast<double>(after.stored - before.stored));
+  samples.deleteLastInPlace.push_back(Seconds([&] {
+    Check(vrx::RewriteContainer(path, buffer, vrx::rmDelete, disks - 1, 0, {},
+                                Way(vrx::WriteWay::kInPlace)),
+          path, "a delete in place");
+  }));
+  samples.appendInPlace.push_back(Seconds([&] {
+    Check(vrx::RewriteContainer(path, buffer, vrx::rmInsert, disks - 1, 0, {},
+                                Way(vrx::WriteWay::kInPlace)),
+          path, "an append in place");
+  }));
+  const std::vector<fs::path> one(images.begin(), images.begin() + 1);
+  samples.importOneInPlace.push_back(
+      Seconds([&] { Batch(path, buffer, one, middle, vrx::WriteWay::kInPlace); }));
+  samples.batchInPlace.push_back(
+      Seconds([&] { Batch(path, buffer, images, middle, vrx::WriteWay::kInPlace); }));
+  samples.batchCopy.push_back(
+      Seconds([&] { Batch(path, buffer, images, middle, vrx::WriteWay::kCopy); }));
+}
+
+void PrintBytes(const char* figure, const std::vector<double>& samples, double target) {
+  const double bytes = Median(samples);
+  std::printf("%-30s %12.0f bytes   target <= %.0f%s\n", figure, bytes, target,
+              bytes <= target ? "" : "   MISSED");
+}
+
 void MeasureListing(const fs::path& path, int disks, vrx::BufferSpan buffer, Samples& samples) {
   QuietListener listener;
   samples.scan.push_back(Seconds([&] {
@@ -320,8 +443,12 @@ struct Cleanup {
   fs::path container;
   ~Cleanup() {
     std::error_code ec;
-    for (const char* suffix : {"", ".new", ".plain"}) fs::remove(container.string() + suffix, ec);
+    for (const char* suffix : {"", ".new", ".plain", ".journal"}) {
+      fs::remove(container.string() + suffix, ec);
+    }
+    for (const fs::path& image : images) fs::remove(image, ec);
   }
+  std::vector<fs::path> images;
 };
 
 }  // namespace
@@ -335,17 +462,19 @@ int main(int argc, char** argv) {
     Die("needs " + std::to_string((2 * size + vrx::kSlotSize) >> 20) + " MiB free in " +
         options.folder.string());
   }
-  const Cleanup cleanup{container};
+  Cleanup cleanup{container, {}};
   std::printf("vrek-bench: %d virtual disks (%llu bytes) in %s, %d runs, medians\n", options.disks,
               static_cast<unsigned long long>(size), options.folder.c_str(), options.runs);
   std::fflush(stdout);
   MakeContainer(container, options.disks);
+  cleanup.images = MakeImages(options.folder);
 
   std::vector<std::uint8_t> workingBuffer(vrx::kBufferSize, 0x5A);
   const vrx::BufferSpan buffer(workingBuffer.data(), vrx::kBufferSize);
   Samples samples;
   for (int run = 0; run < options.runs; ++run) {
     MeasureRewrites(container, options.disks, buffer, samples);
+    MeasureInPlace(container, options.disks, buffer, cleanup.images, samples);
   }
   for (int run = 0; run < 4 * options.runs + 1; ++run) {
     MeasureListing(container, options.disks, buffer, samples);
@@ -364,6 +493,28 @@ int main(int argc, char** argv) {
   PrintRatio("rewrite: insert beyond the end", samples.insertBeyond, baseline, plain, 1.10);
   PrintRatio("listing scan", samples.scan, "plain 1 KiB read loop", Median(samples.probeLoop),
              1.50);
+  PrintRatio("in place: replace in the middle", samples.replaceInPlace, baseline, plain, 0.01);
+  PrintRatio("in place: replace in the middle", samples.replaceInPlace, "rewrite: replace",
+             Median(samples.replaceMiddle), 0.01);
+  PrintRatio("in place: append", samples.appendInPlace, baseline, plain, 0.01);
+  PrintRatio("in place: delete the last", samples.deleteLastInPlace, baseline, plain, 0.01);
+  PrintRatio("batch of 20 by the copy", samples.batchCopy, "rewrite: replace",
+             Median(samples.replaceMiddle), 1.10);
+  // Twenty images against one: each side reads its image files as an import does. The bare
+  // replace, which reads no file, is shown beside it.
+  PrintRatio("batch of 20 in place", samples.batchInPlace, "in place: import of one",
+             Median(samples.importOneInPlace), 20.0);
+  PrintPlain("in place: import of one", samples.importOneInPlace);
+  std::printf("%-30s ratio %5.3f to the bare replace in place\n", "batch of 20 in place",
+              Median(samples.batchInPlace) / Median(samples.replaceInPlace));
+  const std::vector<vrx::ByteRange> oneDisk = {
+      {vrx::SlotOffset(static_cast<std::uint64_t>(options.disks / 2)), vrx::kSlotSize}};
+  const auto journal = static_cast<double>(vrx::JournalLength(size, size, oneDisk));
+  std::printf("%-30s %12.0f bytes\n", "in place: journal of a replace", journal);
+  PrintBytes("in place: replace, write calls", samples.replaceWritten,
+             2.0 * vrx::kSlotSize + journal);
+  PrintBytes("in place: replace, block layer", samples.replaceStored,
+             2.0 * vrx::kSlotSize + journal);
   PrintPlain("plain copy: fsync", samples.plainSync);
   PrintPlain("plain copy: rename and after", samples.plainRename);
   PrintPlain("rewrite: final fsync", samples.finalSync);

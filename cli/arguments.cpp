@@ -19,18 +19,23 @@ enum Option : unsigned {
   kYes = 1u << 2,
   kAll = 1u << 3,
   kForce = 1u << 4,
+  kInPlace = 1u << 5,
+  kCopy = 1u << 6,
 };
+constexpr unsigned kWays = kInPlace | kCopy;
 
 struct OptionName {
   Option option;
   std::string_view word;
 };
-constexpr std::array<OptionName, 5> kOptions = {{
+constexpr std::array<OptionName, 7> kOptions = {{
     {kJson, "--json"},
     {kRewrite, "--rewrite"},
     {kYes, "--yes"},
     {kAll, "--all"},
     {kForce, "--force"},
+    {kInPlace, "--in-place"},
+    {kCopy, "--copy"},
 }};
 
 struct CommandForm {
@@ -46,9 +51,9 @@ constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 constexpr std::array<CommandForm, 10> kCommands = {{
     {Command::kList, "list", "CONTAINER", 1, 1, kJson},
     {Command::kExport, "export", "CONTAINER POSITION OUTPUT", 3, 3, 0},
-    {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes},
-    {Command::kCreate, "create", "CONTAINER POSITION [COUNT]", 2, 3, 0},
-    {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes},
+    {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes | kWays},
+    {Command::kCreate, "create", "CONTAINER POSITION [COUNT]", 2, 3, kWays},
+    {Command::kDelete, "delete", "CONTAINER POSITION", 2, 2, kYes | kWays},
     {Command::kMove, "move", "CONTAINER FROM TO", 3, 3, 0},
     {Command::kVerify, "verify", "CONTAINER", 1, 1, 0},
     {Command::kFiles, "files", "CONTAINER POSITION [FOLDER]", 2, 3, kJson},
@@ -215,6 +220,11 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
     parsed.arguments.yes |= option == kYes;
     parsed.arguments.all |= option == kAll;
     parsed.arguments.force |= option == kForce;
+    parsed.arguments.inPlace |= option == kInPlace;
+    parsed.arguments.copy |= option == kCopy;
+  }
+  if (parsed.arguments.inPlace && parsed.arguments.copy) {
+    return UsageError(form.command, "'--in-place' and '--copy' exclude each other.");
   }
 
   if (operands.size() < form.minOperands) {

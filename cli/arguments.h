@@ -35,8 +35,10 @@ struct Arguments {
   bool json = false;
   bool rewrite = false;
   bool yes = false;
-  bool all = false;    // get every file
-  bool force = false;  // get may replace files
+  bool all = false;      // get every file
+  bool force = false;    // get may replace files
+  bool inPlace = false;  // --in-place: the change written where the container stands
+  bool copy = false;     // --copy: the change written as a copy renamed over it
 };
 
 // The outcome of reading the command line.

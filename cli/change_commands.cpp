@@ -1,5 +1,6 @@
 // The commands that change a container: import, create, delete and move. Each change is one
-// rewrite of the core, under a progress bar and a Ctrl+C that cancels it cleanly.
+// pass of the core (a batch of images too), in place or by the copy, under a progress bar and
+// a Ctrl+C that cancels it cleanly.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "container/batch_import.h"
 #include "container/change_lock.h"
 #include "container/failure.h"
+#include "container/journal.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
 #include "platform/files/files.h"
@@ -51,11 +53,30 @@ int Finish(const vrx::Failure& failure, const Arguments& arguments) {
   return failure ? kFailure : kSuccess;
 }
 
+// How the command's change is written, and what it expects to find: the container as
+// `listed`, when the change was decided on a listing (a question asked, a position checked).
+vrx::ChangeOptions Options(const Arguments& arguments,
+                           const std::optional<files::FileStamp>& listed = std::nullopt) {
+  vrx::ChangeOptions options;
+  options.way = arguments.inPlace ? vrx::WriteWay::kInPlace
+                : arguments.copy  ? vrx::WriteWay::kCopy
+                                  : vrx::WriteWay::kByFileSystem;
+  options.listed = listed;
+  // A change cut off since the command began (in another program) is told as at the start; a
+  // journal that stays is told by the change it refuses.
+  options.recovered = [&arguments](const vrx::Recovery& recovery) {
+    if (recovery.kind == vrx::RecoveryKind::kUndone) {
+      PrintFailure(vrx::RecoveryNote(recovery), arguments.container);
+    }
+  };
+  return options;
+}
+
 vrx::Failure Rewrite(const Arguments& arguments, vrx::BufferSpan buffer, vrx::RewriteMode mode,
-                     int position, int count) {
+                     int position, int count, const vrx::ChangeOptions& options) {
   ProgressBar bar;
   return vrx::RewriteContainer(NativePath(arguments.container), buffer, mode, position, count,
-                               bar.Callback());
+                               bar.Callback(), options);
 }
 
 // Creates an empty container where none is, exclusively (never truncating one that appeared
@@ -73,8 +94,7 @@ std::optional<files::InputFile> CreateEmptyContainer(const std::filesystem::path
 void RemoveCreatedContainer(const std::filesystem::path& path, const files::InputFile& created) {
   const vrx::LockedContainer locked = vrx::LockForChange(path, std::chrono::milliseconds(0));
   if (locked.lock && created.Size() == 0 && created.Unchanged(path)) {
-    std::error_code error;
-    std::filesystem::remove(path, error);
+    files::RemoveFile(path);
   }
 }
 
@@ -93,20 +113,33 @@ int ImportCommand(const Arguments& arguments) {
                                           : vrx::BatchDataLossQuestion(count, arguments.position);
     if (!ConfirmDataLoss(question, arguments.yes)) return kFailure;
   }
+  // Writing over is decided on the listing: on another container it could destroy other disks.
+  const vrx::ChangeOptions options =
+      Options(arguments, arguments.rewrite ? std::optional(listing.scan.stamp) : std::nullopt);
 
   InterruptCatcher interrupts;
   vrx::ImportReport report;
-  std::string leftOut;          // the note of the image just read, told once it is in
-  bool failedAfterAll = false;  // a change made, but not made durable
+  std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
+  bool failedAfterAll = false;       // the change made, but not made durable
   vrx::BatchSteps steps;
   steps.load = [&](const std::string& file) {
     // A file that cannot be read is named once, in the report.
     const diskimage::LoadedImage image = diskimage::LoadImage(NativePath(file), buffer.Span());
-    leftOut = diskimage::LeftOutNote(image, PathForMessage(file)).text;
+    const std::string note = diskimage::LeftOutNote(image, PathForMessage(file)).text;
+    if (!note.empty()) leftOut.push_back(note);
     return image.status == diskimage::LoadStatus::kLoaded;
   };
-  steps.write = [&](int position) {
-    const vrx::Failure failure = Rewrite(arguments, buffer.Span(), mode, position, 0);
+  // An image file is read again by the pass, as it was read first.
+  steps.pathOf = [](const std::string& file) { return NativePath(file); };
+  steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
+    return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
+  };
+  steps.write = [&](vrx::StagedImages& images) {
+    vrx::Failure failure;
+    {
+      ProgressBar bar;
+      failure = vrx::ImportImages(NativePath(arguments.container), images, mode, bar.Callback(), options);
+    }
     if (failure.kind == vrx::FailureKind::kCancelled) {
       report.cancelled = true;
     } else {
@@ -114,12 +147,14 @@ int ImportCommand(const Arguments& arguments) {
       SayIfTooLate(failure);
     }
     const bool made = vrx::ChangeMade(failure);
-    failedAfterAll = failedAfterAll || (failure && made);
-    if (made && !leftOut.empty()) report.leftOut.push_back(leftOut);
+    failedAfterAll = failure && made;
+    if (made) report.leftOut = leftOut;
     return made;
   };
   const vrx::BatchOutcome outcome =
-      vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position, steps);
+      vrx::ImportBatch([&arguments] { return arguments.files; }, arguments.position,
+                       vrx::SlotImage(buffer.Span()), steps);
+  PrintFailure(outcome.staging, arguments.container);
   report.unread = outcome.unread;
   report.notImported = outcome.notImported;
 
@@ -134,8 +169,8 @@ int CreateCommand(const Arguments& arguments) {
   const std::optional<files::InputFile> created = CreateEmptyContainer(container);
   WorkingBuffer buffer;
   InterruptCatcher interrupts;
-  const vrx::Failure failure =
-      Rewrite(arguments, buffer.Span(), vrx::rmInsertBlank, arguments.position, arguments.count);
+  const vrx::Failure failure = Rewrite(arguments, buffer.Span(), vrx::rmInsertBlank,
+                                       arguments.position, arguments.count, Options(arguments));
   if (failure && created) RemoveCreatedContainer(container, *created);
   return Finish(failure, arguments);
 }
@@ -155,7 +190,10 @@ int DeleteCommand(const Arguments& arguments) {
     return kFailure;
   }
   InterruptCatcher interrupts;
-  return Finish(Rewrite(arguments, buffer.Span(), vrx::rmDelete, arguments.position, 0), arguments);
+  // The position was checked, and the question asked, on the listing: only that container.
+  return Finish(Rewrite(arguments, buffer.Span(), vrx::rmDelete, arguments.position, 0,
+                        Options(arguments, listing.scan.stamp)),
+                arguments);
 }
 
 int MoveCommand(const Arguments& arguments) {
@@ -172,7 +210,7 @@ int MoveCommand(const Arguments& arguments) {
   {
     ProgressBar bar;
     failure = vrx::MoveDisk(NativePath(arguments.container), arguments.position, arguments.target,
-                            bar.Callback());
+                            bar.Callback(), Options(arguments));
   }
   return Finish(failure, arguments);
 }

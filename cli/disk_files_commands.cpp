@@ -122,21 +122,7 @@ std::optional<int> NodeAt(const Arguments& arguments, const fat12::DiskTree& tre
 }
 
 std::string StatusText(fat12::ExtractStatus status) {
-  switch (status) {
-    case fat12::ExtractStatus::kWritten:
-      return "written";
-    case fat12::ExtractStatus::kExists:
-      return "is there already";
-    case fat12::ExtractStatus::kNotStarted:
-      return "not written";
-    case fat12::ExtractStatus::kDamaged:
-      return "not written, the file is damaged";
-    case fat12::ExtractStatus::kCannotCreate:
-      return "cannot be made";
-    case fat12::ExtractStatus::kCannotWrite:
-      return "cannot be written";
-  }
-  return "not written";
+  return std::string(fat12::ExtractStatusText(status));
 }
 
 int GetOne(const Arguments& arguments, const DiskFiles& files) {

@@ -8,12 +8,24 @@
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
+#include "container/journal.h"
 #include "platform/console/console.h"
 
 namespace {
 
 int Run(const cli::Arguments& arguments) {
   using cli::Command;
+  // Every command opens its container after a change cut off there is undone: the listing of a
+  // half-written container would mislead, and a change must start from a whole one. A change
+  // under way in another program is left to it. A journal that stays (another file's, or one
+  // that could not be undone) refuses a change, which then says so itself.
+  const vrx::Failure note = vrx::RecoveryNote(vrx::RecoverContainer(cli::NativePath(arguments.container)));
+  const bool changes = arguments.command == Command::kImport ||
+                       arguments.command == Command::kCreate ||
+                       arguments.command == Command::kDelete || arguments.command == Command::kMove;
+  if (note.kind == vrx::FailureKind::kChangeUndone || !changes) {
+    cli::PrintFailure(note, arguments.container);
+  }
   switch (arguments.command) {
     case Command::kList:
       return cli::ListCommand(arguments);

@@ -30,8 +30,9 @@ const char* Details(Command command) {
              "the file, 0xE5 behind a shorter one) under a freshly stamped slot header.\n"
              "Without --rewrite each image is inserted, and the disks from its position on\n"
              "move up by one; a position past the last disk appends. A file that cannot be\n"
-             "read is skipped, and keeps its position. The batch stops after position 4953 or\n"
-             "when a rewrite fails; the files left are named.\n"
+             "read is skipped, and keeps its position. Every file is read first; then all the\n"
+             "images go into the container in one pass, and should it fail, none does. Files\n"
+             "past position 4953 are not imported; the files left are named.\n"
              "\n"
              "  --rewrite  write over the disks at POSITION, POSITION+1, ... instead\n"
              "  --yes      write over recognised (SDOS or FAT12) disks without asking; without\n"
@@ -39,7 +40,8 @@ const char* Details(Command command) {
     case Command::kCreate:
       return "Inserts COUNT (default 1, at most 4954) empty virtual disks at POSITION; the disks\n"
              "from POSITION on move up. A position past the last disk appends. When CONTAINER\n"
-             "does not exist, it is made, holding just the new disks.\n";
+             "does not exist, it is made, holding just the new disks.\n"
+             "\n";
     case Command::kDelete:
       return "Removes the virtual disk at POSITION; the disks behind it move down by one.\n"
              "\n"
@@ -99,16 +101,32 @@ const char* Details(Command command) {
   return "";
 }
 
+// How a change is written: the options of the commands that change a container.
+constexpr const char* kWays =
+    "  --in-place  write the change where the container stands, its old bytes saved first in\n"
+    "              CONTAINER.journal, when no disk moves: writing over disks, anything at or\n"
+    "              past the end, deleting the last disk (the default on FAT and exFAT); any\n"
+    "              other change is written as a copy\n"
+    "  --copy      write a complete copy and rename it over CONTAINER (the default elsewhere)\n";
+
+bool ChangesTheContainer(Command command) {
+  return command == Command::kImport || command == Command::kCreate || command == Command::kDelete;
+}
+
 }  // namespace
 
 std::string OverallHelp() {
   return "Usage: vrx COMMAND CONTAINER [OPERANDS] [OPTIONS]\n"
          "\n"
          "Maintains a VRX container: up to 4954 virtual floppy disks of 866816 bytes each,\n"
-         "at positions 0 to 4953. Every change writes a complete copy (CONTAINER.new), makes\n"
-         "it durable and renames it over CONTAINER, so the container is never half changed.\n"
-         "One change at a time: while another program changes the container, a change waits a\n"
-         "moment, then is refused. Listing and export never wait.\n"
+         "at positions 0 to 4953. On a FAT or exFAT card, a change that moves no disk (writing\n"
+         "over disks, anything at or past the end, deleting the last disk) is written in place:\n"
+         "the bytes it replaces are saved first in CONTAINER.journal, and a change cut off is\n"
+         "undone when the container is next opened. Any other change writes a complete copy\n"
+         "(CONTAINER.new), makes it durable and renames it over CONTAINER. Either way the\n"
+         "container is never left half changed. One change at a time: while another program\n"
+         "changes the container, a change waits a moment, then is refused. Listing and export\n"
+         "never wait.\n"
          "\n"
          "Commands:\n" +
          AllSynopses() +
@@ -122,7 +140,8 @@ std::string OverallHelp() {
 
 std::string CommandHelp(Command command) {
   return "Usage: " + Synopsis(command) + "\n\n" + Details(command) +
-         "\nPOSITION, FROM and TO are 0 to 4953.\n" + kExitStatus;
+         (ChangesTheContainer(command) ? kWays : "") + "\nPOSITION, FROM and TO are 0 to 4953.\n" +
+         kExitStatus;
 }
 
 std::string ShortUsage(std::optional<Command> command) {

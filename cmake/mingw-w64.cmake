@@ -23,8 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Releases at -O2: at -O3 GCC 12 warns falsely (-Wrestrict) inside libstdc++'s std::string.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Windows release build")
 
-# No libgcc, libstdc++ or winpthread DLL to carry.
+# No libgcc, libstdc++, winpthread or zlib DLL to carry: FindZLIB would take the import library
+# of zlib1.dll, which the MinGW-w64 tree holds beside the static one.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Each build folder has a Wine prefix of its own, made at the first start.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine")

@@ -1,31 +1,55 @@
-// The order and stopping rules of a batch import, shared by the window and the command line.
+// The order and stopping rules of a batch import, shared by the window and the command line:
+// every file read once, in order, and the images written in one pass.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "container/failure.h"
+#include "container/layout.h"
+
 namespace vrx {
+
+class StagedImages;
 
 struct BatchSteps {
   // Reads the file into the slot image; false when it cannot be read (it is then skipped).
   std::function<bool(const std::string& file)> load;
-  // Writes the slot image to `position`; false when the rewrite failed or was refused.
-  std::function<bool(int position)> write;
-  // After each file, read, skipped or failed, with the position it belonged to.
+  // After each file, read or skipped, with the position it belongs to.
   std::function<void(int position)> afterFile;
+  // Writes the images read, all in one pass; false when that failed or was refused.
+  std::function<bool(StagedImages& images)> write;
+  // Where the file lies, so that the pass may read it again rather than have its bytes set
+  // aside, and how it reads it again (as `load` does, into the slot image of the buffer given).
+  // Unset: every image's bytes are set aside.
+  std::function<std::filesystem::path(const std::string& file)> pathOf;
+  std::function<bool(const std::filesystem::path& path, BufferSpan buffer)> reread;
 };
 
 struct BatchOutcome {
   std::vector<std::string> unread;       // skipped: could not be read
-  std::vector<std::string> notImported;  // left when the batch stopped
+  std::vector<std::string> notImported;  // read but not written, or left when the batch stopped
+  // The last position handled, which the file-by-file sequence leaves selected; -1 when no
+  // file was.
+  int lastPosition = -1;
+  // kStageImages: the images read could not be set aside, so none was written.
+  Failure staging;
 };
 
-// Imports `files` in order, file i at position first + i: a file that cannot be read keeps its
-// position, so the next one still goes one further. Stops before a position past the last one
-// and after a failed write (a full container or a failing card would fail the rest alike).
-// `files` is read afresh before every file.
+// Reads `files` in order, file i for position first + i, each into `slot`, and keeps it for the
+// pass (StagedImages, with a scratch file in `stagingFolder`, the temporary folder unless told:
+// a regular file that did not change while it was read by name, to be read again, anything else
+// by its bytes); then writes them all in one pass, unless none could be read. A file that cannot be
+// read keeps its position, so the next one still goes one further. Files whose positions would lie
+// past the last one are not imported. `files` is read afresh before every file. The batch lands
+// whole or not at all: when its write fails or is refused, or the images cannot be set aside, every
+// file that was read and every file left is named in notImported.
 BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files, int first,
-                         const BatchSteps& steps);
+                         std::span<const std::uint8_t, kSlotSize> slot, const BatchSteps& steps,
+                         const std::filesystem::path& stagingFolder = {});
 
 }  // namespace vrx

@@ -40,7 +40,11 @@ LockedContainer LockForChange(const std::filesystem::path& path,
       case files::LockStatus::kLocked:
         // The holder before us may have renamed its result over the path: then this is the old
         // file, and the lock that counts is the new one's.
-        if (!container->IsAt(*real)) break;
+        if (!container->IsAt(*real)) {
+          // That holder has finished: the new file is tried at once, however long we waited, so
+          // that a change is never refused as busy when nobody holds the lock any more.
+          continue;
+        }
         if (!CopyBesideIsLocked(*real)) {
           return {Failure{}, ChangeLock(std::move(*container), *real)};
         }

@@ -23,6 +23,9 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
   const std::string saveVrx = Cp1250("Chyba ukládání VRX");
   const std::string saveD80 = Cp1250("Chyba ukládání D80");
   const std::string copy = copyPath.empty() ? std::string(path) + ".new" : std::string(copyPath);
+  const std::string journal =
+      copyPath.empty() ? std::string(path) + ".journal" : std::string(copyPath);
+  const std::string undone = Cp1250(", a proto byla změna vrácena. ");
   const std::string notDone = Cp1250(", a proto změna nebyla provedena. ");
   const std::string cannotOpen = Cp1250(" se nepodařilo otevřít. ");
   const std::string cannotRead = Cp1250(" se nepodařilo přečíst. ");
@@ -82,6 +85,40 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
                                      "disket), a proto je vypsáno jen prvních 4954 disket. "))};
     case FailureKind::kNoSpaceExport:
       return {saveD80, Concat(Cp1250("Na disku není dost místa pro soubor "), path, ". ")};
+    case FailureKind::kOpenJournal:
+      return {saveVrx,
+              Concat("Soubor ", journal,
+                     Cp1250(" (záznam pro vrácení změny) se nepodařilo vytvořit") + notDone)};
+    case FailureKind::kWriteJournal:
+      return {saveVrx, Concat("Soubor ", journal, Cp1250(" se nepodařilo zapsat") + undone)};
+    case FailureKind::kWriteInPlace:
+      return {saveVrx, Concat("Soubor ", path, Cp1250(" se nepodařilo zapsat") + undone)};
+    case FailureKind::kUndoFailed:
+      return {saveVrx, Concat("Soubor ", path,
+                              Cp1250(" se nepodařilo vrátit do stavu před přerušenou změnou. "
+                                     "Záznam ") +
+                                  journal +
+                                  Cp1250(" zůstal a při dalším otevření se to zkusí znovu; do "
+                                         "té doby nelze kontejner měnit. "))};
+    case FailureKind::kChangeUndone:
+      return {saveVrx,
+              Concat("the last change to ", path, " was interrupted and has been undone. ")};
+    case FailureKind::kForeignJournal:
+      return {saveVrx, Concat("Soubor ", journal,
+                              Cp1250(" je záznam změny jiného souboru než ") + std::string(path) +
+                                  Cp1250(", a proto zůstal, jak byl. Dokud tam je, nelze "
+                                         "kontejner měnit. "))};
+    case FailureKind::kListedChanged:
+      return {saveVrx, Concat("Soubor ", path,
+                              Cp1250(" mezitím změnil jiný program, takže už neodpovídá "
+                                     "seznamu, podle něhož byla změna zadána") +
+                                  notDone)};
+    case FailureKind::kImageChanged:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" se mezitím změnil, a proto nebylo nic importováno. "))};
+    case FailureKind::kStageImages:
+      return {saveVrx, Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "),
+                              copy, Cp1250(", a proto nebylo nic importováno. "))};
   }
   return {};
 }

@@ -31,13 +31,25 @@ enum class FailureKind {
   kFolderNotSynced,   // the change is in place, but its folder could not be made durable
   kTooManyDisks,      // the listing stopped after kMaxDisks disks: the file goes on
   kNoSpaceExport,     // the file system has no room for the export file
+  kOpenJournal,       // the journal of a change in place cannot be created: nothing was changed
+  kWriteJournal,      // a write or sync of the journal failed, or it could not be removed: undone
+  kWriteInPlace,      // a write or sync of the container in place failed: the change was undone
+  kUndoFailed,        // an interrupted change could not be undone: its journal stays for the next
+  kChangeUndone,      // not a failure: the last change, cut off, has been undone from its journal
+  kForeignJournal,    // the journal beside the container belongs to another file: left alone
+  kListedChanged,     // the container is no longer the one listed, on which the change was decided
+  kStageImages,       // the images of a batch could not be set aside in the temporary folder
+  kImageChanged,      // an image file of a batch changed between its reading and the pass
 };
 
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   int position = -1;  // the virtual disk concerned, where one is (kIncompleteSource)
-  // The copy concerned, for the copy kinds: beside the container (its links resolved), under
-  // the container's name with ".new" appended, or a shorter one where that is too long.
+  // The other file concerned: for the copy kinds the copy, beside the container (its links
+  // resolved), under the container's name with ".new" appended, or a shorter one where that is
+  // too long; for the journal kinds the journal; for kNoSpace and kWriteInPlace of a change in
+  // place the container itself; for kStageImages the temporary folder; for kImageChanged the
+  // image file.
   std::filesystem::path copy{};
 
   explicit operator bool() const { return kind != FailureKind::kNone; }
@@ -58,9 +70,10 @@ struct MessageText {
 };
 
 // The message for `failure`. `path` (Windows-1250) names the file the failure is about: the
-// container for the container and copy kinds, the export file or the image file for theirs.
-// `copy` is failure.copy as the front end writes a path in Windows-1250; when it is empty, the
-// copy is named `path` + ".new". kNone and kCancelled have no message (empty texts).
+// container for the container, copy and journal kinds, the export file or the image file for
+// theirs. `copy` is failure.copy as the front end writes a path in Windows-1250; when it is
+// empty, the copy is named `path` + ".new", the journal `path` + ".journal". kNone and
+// kCancelled have no message (empty texts).
 MessageText FailureMessage(const Failure& failure, std::string_view path,
                            std::string_view copy = {});
 

@@ -1,15 +1,22 @@
-// Rewriting a container: under the change lock, the plan of its copy streamed into a fresh copy
-// beside it in chunks, written back as it goes, made durable and renamed over the container.
+// Changing a container: under the change lock, the journal of an interrupted change dealt with
+// first, the plan of the new container worked out, then written in place under a journal, or
+// streamed into a fresh copy beside it in chunks, written back as it goes, made durable and
+// renamed over the container.
 #include "container/rewrite.h"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "container/change_lock.h"
 #include "container/copy_file.h"
+#include "container/in_place.h"
+#include "container/journal.h"
+#include "container/piece_bytes.h"
 #include "container/rewrite_plan.h"
+#include "container/staged_images.h"
 #include "container/working_buffer.h"
 #include "platform/files/files.h"
 
@@ -44,34 +51,32 @@ Failure WriteFailure(const files::OutputFile& copy) {
 
 // Writes the copy's bytes of the piece from `from` on, `length` of them.
 Failure WritePart(const Piece& piece, std::uint64_t from, std::uint64_t length,
-                  files::InputFile& container, files::OutputFile& copy,
-                  std::span<const std::uint8_t> slotImage) {
-  switch (piece.source) {
-    case Source::kContainer:
-      switch (copy.CopyFrom(container, piece.offset + from, length)) {
-        case files::CopyStatus::kOk:
-          return {};
-        case files::CopyStatus::kReadError:
-          return Failure{FailureKind::kReadContainer};
-        case files::CopyStatus::kSourceEnded:  // shortened under us
-          return Failure{FailureKind::kContainerChanged};
-        case files::CopyStatus::kWriteError:
-        case files::CopyStatus::kNoSpace:
-          return WriteFailure(copy);
-      }
-      break;
-    case Source::kSlotImage:
-      while (length > 0) {
-        const std::uint64_t within = from % kSlotSize;
-        const std::uint64_t n = std::min(kSlotSize - within, length);
-        if (!copy.Write(slotImage.subspan(within, n))) return WriteFailure(copy);
-        from += n;
-        length -= n;
-      }
+                  files::InputFile& container, files::OutputFile& copy, const PieceSources& sources,
+                  std::vector<std::uint8_t>& buffer) {
+  if (piece.source == Source::kContainer) {
+    switch (copy.CopyFrom(container, piece.offset + from, length)) {
+      case files::CopyStatus::kOk:
+        return {};
+      case files::CopyStatus::kReadError:
+        return Failure{FailureKind::kReadContainer};
+      case files::CopyStatus::kSourceEnded:  // shortened under us
+        return Failure{FailureKind::kContainerChanged};
+      case files::CopyStatus::kWriteError:
+      case files::CopyStatus::kNoSpace:
+        return WriteFailure(copy);
+    }
+    return {};
+  }
+  Failure readFailure;
+  switch (ForEachPart(
+      piece, from, length, sources, buffer,
+      [&copy](std::span<const std::uint8_t> part) { return copy.Write(part); }, readFailure)) {
+    case PartStatus::kOk:
       return {};
-    case Source::kPad:
-      if (!copy.WriteRepeated(kPadByte, length)) return WriteFailure(copy);
-      return {};
+    case PartStatus::kReadFailed:
+      return readFailure;
+    case PartStatus::kWriteFailed:
+      return WriteFailure(copy);
   }
   return {};
 }
@@ -80,15 +85,18 @@ Failure WritePart(const Piece& piece, std::uint64_t from, std::uint64_t length,
 // way to the device and the one before it is waited for, so that the progress reports bytes
 // that are on the device, and the last report comes after the final fsync.
 Failure WriteDurably(const Plan& plan, files::InputFile& container, files::OutputFile& copy,
-                     std::span<const std::uint8_t> slotImage, const ProgressFn& progress) {
+                     const PieceSources& sources, const ProgressFn& progress) {
   const std::uint64_t total = CopyLength(plan);
   const auto report = [&](std::uint64_t done) { return !progress || progress(done, total); };
+  std::vector<std::uint8_t> buffer;
   std::uint64_t written = 0;
   std::uint64_t sentBack = 0;  // bytes the last write-back sent on their way
   for (const Piece& piece : plan) {
     for (std::uint64_t from = 0; from < piece.length;) {
       const std::uint64_t n = std::min(kChunk, piece.length - from);
-      if (Failure failure = WritePart(piece, from, n, container, copy, slotImage)) return failure;
+      if (Failure failure = WritePart(piece, from, n, container, copy, sources, buffer)) {
+        return failure;
+      }
       from += n;
       written += n;
       if (!copy.WriteBack()) return WriteFailure(copy);
@@ -102,21 +110,14 @@ Failure WriteDurably(const Plan& plan, files::InputFile& container, files::Outpu
   return {};
 }
 
-// The whole change, under the lock: the copy is planned from the container as it stands
-// locked, written and made durable, checked once more against the container, and renamed over
-// it. On failure no copy stays, but a complete one whose rename failed.
-Failure Rewrite(const fs::path& path, const Planner& planner,
-                std::span<const std::uint8_t> slotImage, const ProgressFn& progress) {
-  LockedContainer locked = LockForChange(path);
-  if (!locked.lock) return locked.failure;
-  ChangeLock& lock = *locked.lock;
+// The planned container as a copy beside it: written and made durable, checked once more
+// against the container, and renamed over it. On failure no copy stays, but a complete one
+// whose rename failed.
+Failure WriteCopy(ChangeLock& lock, const Plan& plan, const PieceSources& sources,
+                  const ProgressFn& progress) {
   files::InputFile& container = lock.Container();
   const fs::path& real = lock.Path();
-
-  Plan plan;
-  if (Failure refused = planner(container.Size(), plan)) return refused;
   const std::uint64_t length = CopyLength(plan);
-  if (length > kMaxContainerSize) return Failure{FailureKind::kContainerFull};
 
   fs::path copyPath;
   files::Creation created = CreateCopyBeside(real, copyPath);
@@ -135,7 +136,7 @@ Failure Rewrite(const fs::path& path, const Planner& planner,
   const std::optional<std::uint64_t> free = files::FreeSpace(FolderOf(copyPath));
   if (free && length > *free) return CopyFailure(FailureKind::kNoSpace, copyPath);
 
-  if (Failure failure = WriteDurably(plan, container, copy, slotImage, progress)) return failure;
+  if (Failure failure = WriteDurably(plan, container, copy, sources, progress)) return failure;
   // Immediately before the rename: a change another program made to the container meanwhile
   // would be lost, or handed on torn.
   if (!container.Unchanged(real)) return Failure{FailureKind::kContainerChanged};
@@ -154,6 +155,57 @@ Failure Rewrite(const fs::path& path, const Planner& planner,
   return {};
 }
 
+// The container open for writing where it stands, when the change goes in place: where the way
+// asked for wants it, where nothing of the container moves, and where it can be opened so.
+std::optional<files::FileInPlace> InPlaceWriter(ChangeLock& lock, const Plan& plan,
+                                                const ChangeOptions& options) {
+  bool wanted = false;
+  switch (options.way) {
+    case WriteWay::kCopy:
+      break;
+    case WriteWay::kInPlace:
+      wanted = true;
+      break;
+    case WriteWay::kByFileSystem: {
+      const auto familyOf =
+          options.fileSystemOf
+              ? options.fileSystemOf
+              : std::function<files::FileSystemFamily(const fs::path&)>(files::FileSystemOf);
+      wanted = familyOf(lock.Path()) == files::FileSystemFamily::kFat;
+      break;
+    }
+  }
+  if (!wanted || !FitsInPlace(plan)) return std::nullopt;
+  return files::FileInPlace::Open(lock.Container(), lock.Path());
+}
+
+// The whole change, under the lock: the journal of an interrupted change dealt with, the
+// container checked against the one listed, the plan worked out from the container as it
+// stands locked, then written one way or the other.
+Failure Change(const fs::path& path, const Planner& planner, const PieceSources& sources,
+               const ProgressFn& progress, const ChangeOptions& options) {
+  LockedContainer locked = LockForChange(path);
+  if (!locked.lock) return locked.failure;
+  ChangeLock& lock = *locked.lock;
+
+  const Recovery recovery = RecoverLocked(lock);
+  if (recovery.kind != RecoveryKind::kNothing && options.recovered) options.recovered(recovery);
+  if (recovery.kind == RecoveryKind::kForeign || recovery.kind == RecoveryKind::kFailed) {
+    return RecoveryNote(recovery);
+  }
+  if (options.listed && lock.Container().Stamp() != *options.listed) {
+    return Failure{FailureKind::kListedChanged};
+  }
+
+  Plan plan;
+  if (Failure refused = planner(lock.Container().Size(), plan)) return refused;
+  if (CopyLength(plan) > kMaxContainerSize) return Failure{FailureKind::kContainerFull};
+  if (std::optional<files::FileInPlace> out = InPlaceWriter(lock, plan, options)) {
+    return WriteInPlace(lock, *out, plan, sources, progress);
+  }
+  return WriteCopy(lock, plan, sources, progress);
+}
+
 std::uint64_t TargetOf(int position) {
   return SlotOffset(static_cast<std::uint64_t>(std::max(position, 0)));
 }
@@ -161,24 +213,36 @@ std::uint64_t TargetOf(int position) {
 }  // namespace
 
 Failure RewriteContainer(const fs::path& path, BufferSpan buffer, RewriteMode mode, int position,
-                         int count, const ProgressFn& progress) {
+                         int count, const ProgressFn& progress, const ChangeOptions& options) {
   if (mode == rmInsertBlank) ClearBuffer(buffer);
   const std::uint64_t blanks = static_cast<std::uint64_t>(std::max(count, 0));
   const Planner planner = [&](std::uint64_t length, Plan& plan) {
     plan = PlanRewrite(mode, TargetOf(position), length, blanks);
     return Failure{};
   };
-  return Rewrite(path, planner, SlotImage(buffer), progress);
+  return Change(path, planner, {SlotImage(buffer), nullptr}, progress, options);
 }
 
-Failure MoveDisk(const fs::path& path, int source, int target, const ProgressFn& progress) {
+Failure MoveDisk(const fs::path& path, int source, int target, const ProgressFn& progress,
+                 const ChangeOptions& options) {
   const Planner planner = [&](std::uint64_t length, Plan& plan) {
     const bool whole = source >= 0 && TargetOf(source) + kSlotSize <= length;
     if (!whole) return Failure{FailureKind::kIncompleteSource, source};
     plan = PlanMove(TargetOf(source), TargetOf(target), length);
     return Failure{};
   };
-  return Rewrite(path, planner, {}, progress);
+  ChangeOptions byCopy = options;
+  byCopy.way = WriteWay::kCopy;
+  return Change(path, planner, {}, progress, byCopy);
+}
+
+Failure ImportImages(const fs::path& path, StagedImages& images, RewriteMode mode,
+                     const ProgressFn& progress, const ChangeOptions& options) {
+  const Planner planner = [&](std::uint64_t length, Plan& plan) {
+    plan = PlanBatch(mode, images.Images(), length);
+    return Failure{};
+  };
+  return Change(path, planner, {{}, &images}, progress, options);
 }
 
 }  // namespace vrx

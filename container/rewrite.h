@@ -1,23 +1,52 @@
-// Rewriting a container: a complete new copy in one pass, made durable, then renamed over it,
-// by one changer at a time.
+// Changing a container, by one changer at a time, in one of two ways: a complete new copy in
+// one pass, made durable, then renamed over it; or, where nothing of the container moves, in
+// place under a rollback journal.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "container/failure.h"
 #include "container/layout.h"
+#include "platform/files/files.h"
 
 namespace vrx {
 
 enum RewriteMode { rmInsertBlank = 0, rmReplace = 1, rmDelete = 2, rmInsert = 3 };
 
-// Called between blocks with the bytes of the copy that have reached the device so far and the
-// copy's final length; the call with `done` equal to `total` comes once the copy is durable,
-// just before it replaces the container. Returning false cancels the rewrite (the container
-// stays as it was, the copy is removed).
+class StagedImages;
+struct Recovery;
+
+// Called between blocks with the bytes of the change that have reached the device so far and
+// all it writes (the copy's length; in place, the bytes written into the container); the call
+// with `done` equal to `total` comes once they are durable, just before the copy replaces the
+// container (in place: before the journal goes). Returning false cancels the change (the
+// container stays as it was: the copy is removed, or the journal undone).
 using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// How a change is written.
+enum class WriteWay {
+  // In place on FAT-family file systems (an SD card: no journal of their own, so a rename over
+  // a file is not atomic across a power cut, and a copy rewrites the tables of every cluster),
+  // by the copy elsewhere.
+  kByFileSystem,
+  kInPlace,  // in place wherever the change allows it (FitsInPlace), by the copy otherwise
+  kCopy,     // always by the copy
+};
+
+struct ChangeOptions {
+  WriteWay way = WriteWay::kByFileSystem;
+  // The container as it was listed when the change was decided on: the change is refused
+  // (kListedChanged) when the container is no longer that one.
+  std::optional<files::FileStamp> listed;
+  // Told when the change found the journal of an interrupted change and dealt with it first.
+  std::function<void(const Recovery&)> recovered;
+  // The file system's family, as kByFileSystem asks it (files::FileSystemOf, unless a test says
+  // otherwise).
+  std::function<files::FileSystemFamily(const std::filesystem::path&)> fileSystemOf;
+};
 
 // Rewrites the container with the slot image of `buffer` inserted at `position` (rmInsert),
 // written over the virtual disk there (rmReplace), that virtual disk left out (rmDelete), or
@@ -35,19 +64,40 @@ using ProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 // may. A container that another program changes meanwhile is left as that program left it
 // (kContainerChanged), checked once more after the copy is durable, right before the rename.
 //
+// In place (see ChangeOptions::way), the change first writes the old bytes of what it is about
+// to overwrite or cut off into the journal beside the container (journal.h), makes it durable,
+// then writes the container and makes it durable, then removes the journal; a failure or a
+// cancel puts the old bytes back. Only what grows needs free space. A container that cannot be
+// opened for writing is changed by the copy instead.
+//
+// Before anything else, under the lock, the journal of an interrupted change is dealt with
+// (RecoverLocked, told to options.recovered): undone, or removed when it is damaged. The change
+// is refused when the journal belongs to another file (kForeignJournal) or could not be undone
+// (kUndoFailed), and when the container is no longer options.listed (kListedChanged).
+//
 // On any failure the container is left byte for byte as it was and a partial copy is removed;
 // only a complete copy whose rename failed stays beside it. Refused before anything is
 // written: a result longer than kMaxContainerSize (kContainerFull), or one that does not fit
 // the free space (kNoSpace). kFolderNotSynced: the change is in place, but a power cut may
 // still undo it.
 Failure RewriteContainer(const std::filesystem::path& path, BufferSpan buffer, RewriteMode mode,
-                         int position, int count, const ProgressFn& progress = {});
+                         int position, int count, const ProgressFn& progress = {},
+                         const ChangeOptions& options = {});
 
-// Moves the virtual disk at `source` to `target` in one pass: the result is that of deleting
-// it and then inserting it at `target` of the shortened container (at or beyond its end:
-// appended). A source that is not a whole virtual disk of the container is refused
-// (kIncompleteSource). Same guarantees as RewriteContainer.
+// Moves the virtual disk at `source` to `target` in one pass, always by the copy: the result is
+// that of deleting it and then inserting it at `target` of the shortened container (at or
+// beyond its end: appended). A source that is not a whole virtual disk of the container is
+// refused (kIncompleteSource). Same guarantees as RewriteContainer.
 Failure MoveDisk(const std::filesystem::path& path, int source, int target,
-                 const ProgressFn& progress = {});
+                 const ProgressFn& progress = {}, const ChangeOptions& options = {});
+
+// Writes the staged images of a batch in one pass: the result is that of writing each in turn,
+// with `mode` (rmInsert or rmReplace), at its position of the container as the images before
+// it left it. Refused whole when the result would hold more than kMaxDisks virtual disks
+// (kContainerFull); refused, and nothing written, when an image file read again is no longer
+// the one read first (kImageChanged). Same guarantees as RewriteContainer: the batch lands whole
+// or not at all.
+Failure ImportImages(const std::filesystem::path& path, StagedImages& images, RewriteMode mode,
+                     const ProgressFn& progress = {}, const ChangeOptions& options = {});
 
 }  // namespace vrx

@@ -18,17 +18,27 @@ Piece Pad(std::uint64_t length) {
   return {Source::kPad, 0, length};
 }
 
+// Whether `next` goes on where `last` ends, so that the two are one piece.
+bool Continues(const Piece& last, const Piece& next) {
+  if (last.source != next.source) return false;
+  switch (next.source) {
+    case Source::kPad:
+      return true;
+    case Source::kSlotImage:
+      return (last.offset + last.length) % kSlotSize == next.offset % kSlotSize;
+    case Source::kContainer:
+    case Source::kStaged:
+      return last.offset + last.length == next.offset;
+  }
+  return false;
+}
+
 // Appends `piece`, dropping it when empty and joining it to its neighbour where they are one.
 void Add(Plan& plan, const Piece& piece) {
   if (piece.length == 0) return;
-  if (!plan.empty()) {
-    Piece& last = plan.back();
-    const bool joins = last.source == piece.source && (piece.source != Source::kContainer ||
-                                                       last.offset + last.length == piece.offset);
-    if (joins) {
-      last.length += piece.length;
-      return;
-    }
+  if (!plan.empty() && Continues(plan.back(), piece)) {
+    plan.back().length += piece.length;
+    return;
   }
   plan.push_back(piece);
 }
@@ -46,22 +56,32 @@ std::uint64_t SlotImagesWritten(RewriteMode mode, std::uint64_t blanks) {
   return 0;
 }
 
-// The pieces of `plan` that make bytes [from, from + length) of its copy. `plan` holds no slot
-// images, whose parts a piece could not name.
-Plan Through(const Plan& plan, std::uint64_t from, std::uint64_t length) {
-  Plan part;
-  std::uint64_t start = 0;  // where the piece at hand begins in the copy
+// Bytes [from, from + length) of `piece`, as a piece of its own.
+Piece Part(const Piece& piece, std::uint64_t from, std::uint64_t length) {
+  return {piece.source, piece.source == Source::kPad ? 0 : piece.offset + from, length};
+}
+
+// Adds the pieces of `plan` that make bytes [from, from + length) of its container.
+void AddThrough(Plan& out, const Plan& plan, std::uint64_t from, std::uint64_t length) {
+  std::uint64_t start = 0;  // where the piece at hand begins in the new container
   for (const Piece& piece : plan) {
     const std::uint64_t begin = std::max(from, start);
     const std::uint64_t end = std::min(from + length, start + piece.length);
-    if (begin < end) {
-      const std::uint64_t into = begin - start;
-      Add(part, {piece.source, piece.source == Source::kContainer ? piece.offset + into : 0,
-                 end - begin});
-    }
+    if (begin < end) Add(out, Part(piece, begin - start, end - begin));
     start += piece.length;
+    if (start >= from + length) break;
   }
-  return part;
+}
+
+// Adds bytes [from, from + length) of `written` repeated, as a slot image repeats.
+void AddRepeated(Plan& out, const Piece& written, std::uint64_t from, std::uint64_t length) {
+  while (length > 0) {
+    const std::uint64_t within = from % kSlotSize;
+    const std::uint64_t n = std::min(kSlotSize - within, length);
+    Add(out, Part(written, within, n));
+    from += n;
+    length -= n;
+  }
 }
 
 }  // namespace
@@ -84,20 +104,42 @@ Plan PlanRewrite(RewriteMode mode, std::uint64_t target, std::uint64_t length,
   return plan;
 }
 
+Plan Then(const Plan& first, const Plan& second, const Piece& written) {
+  Plan plan;
+  for (const Piece& piece : second) {
+    switch (piece.source) {
+      case Source::kContainer:
+        AddThrough(plan, first, piece.offset, piece.length);
+        break;
+      case Source::kSlotImage:
+        AddRepeated(plan, written, piece.offset, piece.length);
+        break;
+      case Source::kPad:
+      case Source::kStaged:
+        Add(plan, piece);
+        break;
+    }
+  }
+  return plan;
+}
+
 Plan PlanMove(std::uint64_t source, std::uint64_t target, std::uint64_t length) {
   const Plan removed = PlanRewrite(rmDelete, source, length, 0);
   const Plan inserted = PlanRewrite(rmInsert, target, CopyLength(removed), 0);
-  // The insertion's container ranges are ranges of the shortened container, which `removed`
-  // makes; its slot image is the virtual disk that was removed.
+  // The insertion's slot image is the virtual disk that was removed.
+  return Then(removed, inserted, Range(source, kSlotSize));
+}
+
+Plan PlanBatch(RewriteMode mode, const std::vector<BatchImage>& images, std::uint64_t length) {
   Plan plan;
-  for (const Piece& piece : inserted) {
-    if (piece.source == Source::kContainer) {
-      for (const Piece& part : Through(removed, piece.offset, piece.length)) Add(plan, part);
-    } else if (piece.source == Source::kSlotImage) {
-      Add(plan, Range(source, kSlotSize));
-    } else {
-      Add(plan, piece);
-    }
+  Add(plan, Range(0, length));
+  std::uint64_t current = length;
+  for (const BatchImage& image : images) {
+    const std::uint64_t target =
+        SlotOffset(static_cast<std::uint64_t>(std::max(image.position, 0)));
+    plan = Then(plan, PlanRewrite(mode, target, current, 0),
+                {Source::kStaged, image.staged, kSlotSize});
+    current = CopyLength(plan);
   }
   return plan;
 }
@@ -106,6 +148,23 @@ std::uint64_t CopyLength(const Plan& plan) {
   std::uint64_t length = 0;
   for (const Piece& piece : plan) length += piece.length;
   return length;
+}
+
+std::vector<PlacedPiece> Differing(const Plan& plan) {
+  std::vector<PlacedPiece> differing;
+  std::uint64_t at = 0;
+  for (const Piece& piece : plan) {
+    if (piece.source != Source::kContainer || piece.offset != at) differing.push_back({at, piece});
+    at += piece.length;
+  }
+  return differing;
+}
+
+bool FitsInPlace(const Plan& plan) {
+  const std::vector<PlacedPiece> differing = Differing(plan);
+  return std::none_of(differing.begin(), differing.end(), [](const PlacedPiece& placed) {
+    return placed.piece.source == Source::kContainer;
+  });
 }
 
 }  // namespace vrx

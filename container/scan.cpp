@@ -96,6 +96,7 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
     return result;
   }
   result.opened = true;
+  result.stamp = file->Stamp();
   listener.ContainerOpened();
 
   const auto probe = ProbeArea(buffer);

@@ -6,6 +6,7 @@
 
 #include "container/failure.h"
 #include "container/layout.h"
+#include "platform/files/files.h"
 
 namespace vrx {
 
@@ -31,6 +32,9 @@ struct ScanResult {
   bool opened = false;  // false: nothing was listed and the listener was not called
   int diskCount = 0;    // virtual disks whose first kProbeSize bytes were read
   bool copied = false;  // the slot image now holds the virtual disk at exportPosition
+  // The container as it was opened: what a change decided on this listing expects to find
+  // (ChangeOptions::listed).
+  files::FileStamp stamp;
   // kOpenContainer; kReadContainer, or kTooManyDisks (kMaxDisks listed, the file goes on):
   // the lines so far stand.
   Failure listing;

@@ -141,6 +141,24 @@ fs::path PathFromUtf8(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::string_view ExtractStatusText(ExtractStatus status) {
+  switch (status) {
+    case ExtractStatus::kWritten:
+      return "written";
+    case ExtractStatus::kExists:
+      return "is there already";
+    case ExtractStatus::kNotStarted:
+      return "not written";
+    case ExtractStatus::kDamaged:
+      return "not written, the file is damaged";
+    case ExtractStatus::kCannotCreate:
+      return "cannot be made";
+    case ExtractStatus::kCannotWrite:
+      return "cannot be written";
+  }
+  return "not written";
+}
+
 bool ExtractReport::Complete() const {
   return std::ranges::all_of(
       items, [](const ExtractItem& item) { return item.status == ExtractStatus::kWritten; });

@@ -32,6 +32,10 @@ enum class ExtractStatus {
   kCannotWrite,   // a write failed: the partial file was removed
 };
 
+// What happened to one file or folder, in English (UTF-8), without a capital or a full stop:
+// "written", "is there already", "not written, the file is damaged".
+std::string_view ExtractStatusText(ExtractStatus status);
+
 struct ExtractItem {
   int node = -1;  // the node of the tree
   std::filesystem::path target;

@@ -2,9 +2,11 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -85,24 +87,81 @@ bool SyncRange(int fd, std::uint64_t from, std::uint64_t to, unsigned flags) {
 
 }  // namespace
 
+namespace {
+
+// Whether `error` says that a file system is full (or a quota used up).
+bool NoSpace(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
+// Reads up to out.size() bytes from `offset`, fewer only where the file ends.
+std::optional<std::size_t> ReadAllAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n =
+        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool WriteAllAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes, int& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
   const int fd = OpenNotWaiting(path.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
+  InputFile file(fd, 0, {});
+  if (!file.Refresh()) return std::nullopt;
+  return file;
+}
+
+bool InputFile::Refresh() {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  Identity identity;
-  identity.device = st.st_dev;
-  identity.inode = st.st_ino;
-  identity.modifiedSeconds = st.st_mtim.tv_sec;
-  identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
-  identity.changedSeconds = st.st_ctim.tv_sec;
-  identity.changedNanoseconds = st.st_ctim.tv_nsec;
-  identity.sparse =
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity_.device = st.st_dev;
+  identity_.inode = st.st_ino;
+  identity_.modifiedSeconds = st.st_mtim.tv_sec;
+  identity_.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  identity_.changedSeconds = st.st_ctim.tv_sec;
+  identity_.changedNanoseconds = st.st_ctim.tv_nsec;
+  identity_.sparse =
       static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
-  return InputFile(fd, static_cast<std::uint64_t>(st.st_size), identity);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+FileStamp InputFile::Stamp() const {
+  return {identity_.device,
+          identity_.inode,
+          size_,
+          identity_.modifiedSeconds,
+          identity_.modifiedNanoseconds,
+          identity_.changedSeconds,
+          identity_.changedNanoseconds};
 }
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
@@ -120,18 +179,7 @@ InputFile::~InputFile() {
 }
 
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;  // end of file
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return ReadAllAt(fd_, offset, out);
 }
 
 LockStatus InputFile::TryLock() {
@@ -278,8 +326,9 @@ Creation CreateCopy(const std::filesystem::path& path) {
   return {CreateStatus::kCreated, OutputFile(fd, path, true)};
 }
 
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path) {
-  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                              privateToUser ? 0600 : 0666);
   if (fd < 0) return std::nullopt;
   return OutputFile(fd, path, true);
 }
@@ -311,7 +360,7 @@ bool OutputFile::StillAtPath() const {
 }
 
 bool OutputFile::Failed(int error) {
-  outOfSpace_ = error == ENOSPC || error == EDQUOT;
+  outOfSpace_ = NoSpace(error);
   return false;
 }
 
@@ -538,6 +587,166 @@ std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+FileSystemFamily FileSystemOf(const std::filesystem::path& path) {
+  struct statfs st {};
+  if (::statfs(path.empty() ? "." : path.c_str(), &st) != 0) return FileSystemFamily::kUnknown;
+  // exFAT's magic number, for kernels whose headers predate its driver.
+  constexpr std::uint64_t kExfatMagic = 0x2011BAB0;
+  const auto type = static_cast<std::uint64_t>(st.f_type);
+  return type == MSDOS_SUPER_MAGIC || type == kExfatMagic ? FileSystemFamily::kFat
+                                                          : FileSystemFamily::kOther;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
+                                             const std::filesystem::path& path) {
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  struct stat reading {};
+  if (::fstat(fd, &opened) != 0 || ::fstat(file.fd_, &reading) != 0 || !SameFile(opened, reading)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return FileInPlace(fd);
+}
+
+FileInPlace::FileInPlace(FileInPlace&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      outOfSpace_(other.outOfSpace_),
+      writtenFrom_(other.writtenFrom_),
+      writtenTo_(other.writtenTo_),
+      sentFrom_(other.sentFrom_),
+      sentTo_(other.sentTo_) {}
+
+FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    outOfSpace_ = other.outOfSpace_;
+    writtenFrom_ = other.writtenFrom_;
+    writtenTo_ = other.writtenTo_;
+    sentFrom_ = other.sentFrom_;
+    sentTo_ = other.sentTo_;
+  }
+  return *this;
+}
+
+FileInPlace::~FileInPlace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileInPlace::Failed(int error) {
+  outOfSpace_ = NoSpace(error);
+  return false;
+}
+
+bool FileInPlace::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  int error = 0;
+  if (!WriteAllAt(fd_, offset, bytes, error)) return Failed(error);
+  if (writtenFrom_ == writtenTo_) {
+    writtenFrom_ = offset;
+    writtenTo_ = offset + bytes.size();
+  } else {
+    writtenFrom_ = std::min(writtenFrom_, offset);
+    writtenTo_ = std::max<std::uint64_t>(writtenTo_, offset + bytes.size());
+  }
+  return true;
+}
+
+bool FileInPlace::WriteRepeatedAt(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) {
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
+  while (count > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
+    if (!WriteAt(offset, std::span(block.data(), n))) return false;
+    offset += n;
+    count -= n;
+  }
+  return true;
+}
+
+bool FileInPlace::Resize(std::uint64_t length) {
+  int rc;
+  do {
+    rc = ::ftruncate(fd_, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || Failed(errno);
+}
+
+bool FileInPlace::WriteBack() {
+  // As OutputFile::WriteBack: send on their way the bytes written since the last call, and wait
+  // for those it sent.
+  if (!SyncRange(fd_, writtenFrom_, writtenTo_, SYNC_FILE_RANGE_WRITE) ||
+      !SyncRange(
+          fd_, sentFrom_, sentTo_,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)) {
+    return Failed(errno);
+  }
+  sentFrom_ = writtenFrom_;
+  sentTo_ = writtenTo_;
+  writtenFrom_ = writtenTo_ = 0;
+  return true;
+}
+
+bool FileInPlace::Sync() {
+  int rc;
+  do {
+    rc = ::fsync(fd_);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || errno == EINVAL || Failed(errno);
+}
+
+std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& folder) {
+  int fd = OpenRetrying(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) {
+    // A file system without unnamed files: a fresh name, gone again at once.
+    std::string name = (folder / "vrek-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ::unlink(name.c_str());
+  }
+  return ScratchFile(fd);
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), outOfSpace_(other.outOfSpace_) {}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    outOfSpace_ = other.outOfSpace_;
+  }
+  return *this;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScratchFile::Append(std::span<const std::uint8_t> bytes) {
+  int error = 0;
+  if (!WriteAllAt(fd_, size_, bytes, error)) {
+    outOfSpace_ = NoSpace(error);
+    return false;
+  }
+  size_ += bytes.size();
+  return true;
+}
+
+std::optional<std::size_t> ScratchFile::ReadAt(std::uint64_t offset,
+                                               std::span<std::uint8_t> out) const {
+  return ReadAllAt(fd_, offset, out);
 }
 
 }  // namespace files

@@ -1,8 +1,9 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
-// that is removed unless it is kept, atomic replace, an advisory lock, free space. One header
-// for every system: files.cpp is the POSIX implementation, files_windows.cpp the Windows one,
-// files_common.cpp what they share. Where a contract names a POSIX call, the Win32 call that
-// does the same job is named beside it.
+// that is removed unless it is kept, atomic replace, writing a file where it stands, a scratch
+// file, an advisory lock, free space and the kind of file system. One header for every system:
+// files.cpp is the POSIX implementation, files_windows.cpp the Windows one, files_common.cpp
+// what they share. Where a contract names a POSIX call, the Win32 call that does the same job is
+// named beside it.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,21 @@ enum class LockStatus {
   kUnsupported,  // the file system keeps no locks; the caller decides whether to go on
 };
 
+// What a file was when it was opened: which file, its length, its last-write and change times.
+// Equal stamps of one path mean that nothing was noticed to change it in between; a file system
+// that keeps times coarsely (FAT: 2 seconds, and no change time) can miss a change of the same
+// length within that time.
+struct FileStamp {
+  std::uint64_t device = 0;  // POSIX st_dev; Win32 the volume serial number
+  std::uint64_t inode = 0;   // POSIX st_ino; Win32 the file index
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;  // POSIX st_ctim; Win32 ChangeTime, or 0
+  long changedNanoseconds = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // A regular file opened for reading. Folders, devices and other non-regular paths do not open.
 // While it is open, other programs may still read, write, rename and remove it (Win32:
 // FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), and a file renamed over its path
@@ -37,8 +53,16 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // The length of the file when it was opened.
+  // The length of the file when it was opened (or last refreshed).
   std::uint64_t Size() const { return size_; }
+
+  // The file as it was when it was opened (or last refreshed).
+  FileStamp Stamp() const;
+
+  // Takes the file's length and times as they are now for those it was opened with, after this
+  // process changed it in place (POSIX fstat; Win32 GetFileInformationByHandle). False when they
+  // cannot be had.
+  bool Refresh();
 
   // Reads up to out.size() bytes from `offset`; fewer only where the file ends. Returns the
   // number of bytes read, or nothing when a read fails.
@@ -80,9 +104,86 @@ class InputFile {
   InputFile(int fd, std::uint64_t size, Identity identity)
       : fd_(fd), size_(size), identity_(identity) {}
   friend class OutputFile;
+  friend class FileInPlace;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   Identity identity_;
+};
+
+// A regular file written where it stands, at chosen offsets: a container changed in place. The
+// destructor only closes it.
+class FileInPlace {
+ public:
+  // Opens for writing the file that `file` has open, by its path `path`, and only while `path`
+  // still names that very file. POSIX: open(path, O_WRONLY | O_NOFOLLOW), then the device and
+  // inode compared with the open file's; Win32: ReOpenFile of the handle of `file` with
+  // GENERIC_WRITE and every share mode. Nothing when it cannot be opened for writing (no
+  // permission, a read-only file or medium) or `path` names another file now.
+  static std::optional<FileInPlace> Open(const InputFile& file, const std::filesystem::path& path);
+
+  FileInPlace(FileInPlace&& other) noexcept;
+  FileInPlace& operator=(FileInPlace&& other) noexcept;
+  FileInPlace(const FileInPlace&) = delete;
+  FileInPlace& operator=(const FileInPlace&) = delete;
+  ~FileInPlace();
+
+  // Write at `offset`, a file shorter than that growing up to it first (POSIX pwrite; Win32
+  // WriteFile with the offset in an OVERLAPPED). False when a write fails (see OutOfSpace).
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  bool WriteRepeatedAt(std::uint64_t offset, std::uint8_t byte, std::uint64_t count);
+
+  // Makes the file `length` bytes long, cutting or lengthening it (POSIX ftruncate; Win32
+  // SetFileInformationByHandle with FileEndOfFileInfo).
+  bool Resize(std::uint64_t length);
+
+  // As OutputFile::WriteBack, for the bytes written since the previous call, wherever they lie.
+  bool WriteBack();
+
+  // Flushes the file to stable storage (POSIX fsync, Win32 FlushFileBuffers).
+  bool Sync();
+
+  // After a write, Resize, WriteBack or Sync failed: whether for want of space.
+  bool OutOfSpace() const { return outOfSpace_; }
+
+ private:
+  explicit FileInPlace(int fd) : fd_(fd) {}
+  bool Failed(int error);
+  int fd_ = -1;
+  bool outOfSpace_ = false;
+  // The span of the bytes written since the last WriteBack, and of those it sent on their way.
+  std::uint64_t writtenFrom_ = 0, writtenTo_ = 0, sentFrom_ = 0, sentTo_ = 0;
+};
+
+// A file for this process's own use, to set data aside in: no name leads to it, and it goes
+// when the object goes or the process ends, however it ends. POSIX: open(folder, O_TMPFILE |
+// O_RDWR, 0600), or where the file system cannot, mkstemp and unlink at once; Win32: a fresh
+// name in `folder` (GetTempFileNameW) created with FILE_FLAG_DELETE_ON_CLOSE and
+// FILE_ATTRIBUTE_TEMPORARY, and no share mode.
+class ScratchFile {
+ public:
+  // Nothing when no such file can be made in `folder`.
+  static std::optional<ScratchFile> Create(const std::filesystem::path& folder);
+
+  ScratchFile(ScratchFile&& other) noexcept;
+  ScratchFile& operator=(ScratchFile&& other) noexcept;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+
+  // Adds `bytes` at the end. False when a write fails (see OutOfSpace).
+  bool Append(std::span<const std::uint8_t> bytes);
+  bool OutOfSpace() const { return outOfSpace_; }
+  // The bytes appended so far.
+  std::uint64_t Size() const { return size_; }
+
+  // As InputFile::ReadAt.
+  std::optional<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+ private:
+  explicit ScratchFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  bool outOfSpace_ = false;
 };
 
 // A file read once from its start on: a regular file, a device (a floppy drive) or a pipe.
@@ -216,7 +317,7 @@ class OutputFile {
   OutputFile(int fd, std::filesystem::path path, bool created)
       : fd_(fd), path_(std::move(path)), created_(created) {}
   friend Creation CreateCopy(const std::filesystem::path& path);
-  friend std::optional<OutputFile> CreateNew(const std::filesystem::path& path);
+  friend std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser);
   friend std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
   void Discard();
   bool StillAtPath() const;
@@ -250,8 +351,14 @@ struct Creation {
 Creation CreateCopy(const std::filesystem::path& path);
 
 // Creates a new file where nothing stands (O_CREAT | O_EXCL | O_NOFOLLOW; Win32 CREATE_NEW),
-// with the permissions a new file gets. Returns nothing when that fails, or something is there.
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path);
+// with the permissions a new file gets, or, `privateToUser`, readable and writable by this user
+// alone (POSIX mode 0600; Win32 the rights the folder hands down). Returns nothing when that
+// fails, or something is there.
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser = false);
+
+// Removes the name `path` of a file (never a folder; a link goes, not what it leads to): POSIX
+// unlink, Win32 DeleteFileW. True when the name is gone, or was not there.
+bool RemoveFile(const std::filesystem::path& path);
 
 // Opens the device or named pipe at `path` (links followed) for writing in place: a floppy
 // drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads does not
@@ -284,5 +391,16 @@ bool WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Bytes that an unprivileged writer may still use on the file system holding `folder`.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder);
+
+enum class FileSystemFamily {
+  kFat,      // FAT12, FAT16, FAT32 or exFAT: the SD cards of floppy emulators
+  kOther,    // any other
+  kUnknown,  // it cannot be told
+};
+
+// The family of the file system that holds `path` (a file or a folder). POSIX: statfs's f_type
+// (MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC); Win32: the file system name that
+// GetVolumeInformationW gives for the volume of GetVolumePathNameW ("FAT", "FAT32", "exFAT").
+FileSystemFamily FileSystemOf(const std::filesystem::path& path);
 
 }  // namespace files

@@ -16,6 +16,7 @@ namespace vcl {
 namespace {
 
 constexpr const char* kCaptionProperty = "vcl-caption";
+constexpr const char* kHintProperty = "vcl-hint";
 
 // A caption is shown as written: '&' is no mnemonic marker here.
 QString ActionText(const AnsiString& caption) {
@@ -101,6 +102,15 @@ void TMenuItem::SetCheckable(bool checkable) {
   action_->setCheckable(checkable);
 }
 
+void TMenuItem::SetHint(const AnsiString& hint) {
+  action_->setProperty(kHintProperty, ToBytes(hint));
+  action_->setToolTip(ToQStringForDisplay(hint));
+}
+
+AnsiString TMenuItem::Hint() const {
+  return FromBytes(action_->property(kHintProperty).toByteArray());
+}
+
 void TMenuItem::Add(TMenuItem* item) {
   Menu()->addAction(item->action_);
   children_.push_back(item);
@@ -132,6 +142,30 @@ void TMenuItem::UpdateGate() {
   action_->setEnabled(open);
   if (menu_) menu_->setEnabled(open);
   for (TMenuItem* child : children_) child->UpdateGate();
+}
+
+// ---- TPopupMenu
+
+TPopupMenu::TPopupMenu(TForm* owner) : menu_(new QMenu(owner->Widget())) {
+  menu_->setToolTipsVisible(true);
+}
+
+TPopupMenu::~TPopupMenu() {
+  delete menu_;
+}
+
+void TPopupMenu::Add(TMenuItem* item) {
+  menu_->addAction(item->Action());
+  items_.push_back(item);
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+  bool ready = false;
+  Application->HandleMessage([this, &ready] {
+    if (OnPopup) OnPopup(this);
+    ready = true;
+  });
+  if (ready) menu_->popup(QPoint(X, Y));
 }
 
 // ---- TMainMenu

@@ -36,6 +36,9 @@ class TMenuItem : public TComponent {
   bool Checked() const;
   void SetChecked(bool checked);
   void SetCheckable(bool checkable);  // shows a check mark
+  // Shown as the item's tooltip in a popup menu, a disabled item's too (to say why it is).
+  void SetHint(const AnsiString& hint);
+  AnsiString Hint() const;
 
   // Makes `item` the last item of this menu.
   void Add(TMenuItem* item);
@@ -58,6 +61,27 @@ class TMenuItem : public TComponent {
   TMenuItem* parent_ = nullptr;
   bool enabled_ = true;
   std::vector<TMenuItem*> children_;
+};
+
+// A menu that comes up where it is asked for (TListBox::SetPopupMenu), its items TMenuItems.
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TForm* owner);
+  ~TPopupMenu() override;
+  void Add(TMenuItem* item);  // as the last item
+  const std::vector<TMenuItem*>& Items() const { return items_; }
+
+  // Runs before the menu comes up, so that the handler can set its items for that place.
+  TNotifyEvent OnPopup;
+  // OnPopup through the application's handler, then the menu at the screen point X, Y; returns
+  // at once. Nothing comes up while another command runs or when OnPopup failed.
+  void Popup(int X, int Y);
+
+  QMenu* Menu() const { return menu_; }
+
+ private:
+  QMenu* menu_;
+  std::vector<TMenuItem*> items_;
 };
 
 class TMainMenu : public TComponent {

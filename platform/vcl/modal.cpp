@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QStyle>
 
@@ -19,14 +20,7 @@
 namespace vcl {
 namespace {
 
-// Dialogs open over the program's window, whether it is active or not (after files were dropped
-// from another program it is not), or over a dialog of the program that is open; top-level in a
-// test that has no form.
-QWidget* DialogParent() {
-  if (QWidget* dialog = QApplication::activeModalWidget()) return dialog;
-  if (TForm* main = Application->MainForm()) return main->Widget();
-  return QApplication::activeWindow();
-}
+QPointer<QWidget> owner;  // the window a DialogOwner names
 
 // Room beside the title for a title bar's icon and buttons.
 constexpr int kTitleBarRoom = 160;
@@ -130,7 +124,12 @@ class QtModal : public ModalSeam {
     QFileDialog dialog(DialogParent());
     // Qt's own dialog: the same on every desktop, and drivable by the end-to-end tests.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (request.save) {
+    if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
+    if (request.folder) {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else if (request.save) {
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
       dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -161,6 +160,24 @@ class QtModal : public ModalSeam {
 ModalSeam* installed = nullptr;
 
 }  // namespace
+
+// Dialogs open over the program's window, whether it is active or not (after files were dropped
+// from another program it is not), or over a dialog of the program that is open; top-level in a
+// test that has no form.
+QWidget* DialogParent() {
+  if (QWidget* dialog = QApplication::activeModalWidget()) return dialog;
+  if (owner) return owner;
+  if (TForm* main = Application->MainForm()) return main->Widget();
+  return QApplication::activeWindow();
+}
+
+DialogOwner::DialogOwner(QWidget* window) : previous_(owner) {
+  owner = window;
+}
+
+DialogOwner::~DialogOwner() {
+  owner = previous_;
+}
 
 ModalSeam& Modal() {
   static QtModal production;

@@ -3,11 +3,14 @@
 // install a scripted answerer (platform/vcl/testing/scripted_modal.h).
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace vcl {
 
@@ -36,6 +39,8 @@ struct InputRequest {
 
 struct FileDialogRequest {
   bool save = false;
+  bool folder = false;  // choose a folder (an existing one, or one made in the dialog)
+  QString title;        // empty: the dialog's own
   QString initialDir;
   QString fileName;         // proposed name (may be a full path)
   QStringList nameFilters;  // Qt form, e.g. "*.d80 (*.d80)"; "all files" is "*"
@@ -72,5 +77,22 @@ class ModalSeam {
 ModalSeam& Modal();
 // Installs `seam` (not owned); nullptr restores the real dialogs.
 void SetModal(ModalSeam* seam);
+
+// The window a dialog shown now opens over: an open dialog of the program, else the window
+// that a DialogOwner names, else the main form.
+QWidget* DialogParent();
+
+// While it lives, dialogs open over `window` (a window of the program other than the main form,
+// whose command asks), unless another dialog is open.
+class DialogOwner {
+ public:
+  explicit DialogOwner(QWidget* window);
+  ~DialogOwner();
+  DialogOwner(const DialogOwner&) = delete;
+  DialogOwner& operator=(const DialogOwner&) = delete;
+
+ private:
+  QPointer<QWidget> previous_;
+};
 
 }  // namespace vcl

@@ -1,11 +1,13 @@
 // The list box over QListWidget and the status line over QStatusBar, Windows-1250 at the edge.
 #include "platform/vcl/stdctrls.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 
 #include "platform/vcl/bytes.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/qtext.h"
 
 namespace vcl {
@@ -151,7 +154,75 @@ class ListWidget : public QListWidget {
   }
 };
 
+std::optional<WORD> VirtualKey(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return VK_RETURN;
+  if (key == Qt::Key_Escape) return VK_ESCAPE;
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+    return static_cast<WORD>(key);  // the letters' and digits' codes are their ASCII codes
+  }
+  return std::nullopt;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+  TShiftState shift;
+  if (modifiers & Qt::ShiftModifier) shift.insert(ssShift);
+  if (modifiers & Qt::AltModifier) shift.insert(ssAlt);
+  if (modifiers & Qt::ControlModifier) shift.insert(ssCtrl);
+  return shift;
+}
+
 }  // namespace
+
+// The list box's keys and its popup menu: the keys reach the list, the mouse's context menu its
+// viewport.
+class ListBoxEvents : public QObject {
+ public:
+  explicit ListBoxEvents(TListBox& box) : QObject(box.list_), box_(box) {
+    box.list_->installEventFilter(this);
+    box.list_->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched == box_.list_) {
+      return KeyDown(*static_cast<QKeyEvent*>(event));
+    }
+    if (event->type() == QEvent::ContextMenu && box_.popupMenu_) {
+      ContextMenu(*static_cast<QContextMenuEvent*>(event));
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool KeyDown(const QKeyEvent& event) {
+    const std::optional<WORD> code = VirtualKey(event.key());
+    if (!code || !box_.OnKeyDown) return false;
+    WORD key = *code;
+    Application->HandleMessage([&] { box_.OnKeyDown(&box_, key, ShiftOf(event.modifiers())); });
+    return key == 0;
+  }
+
+  void ContextMenu(const QContextMenuEvent& event) {
+    QListWidget* list = box_.list_;
+    QPoint at = event.globalPos();
+    if (event.reason() == QContextMenuEvent::Mouse) {
+      const QPoint inView = list->viewport()->mapFromGlobal(event.globalPos());
+      QListWidgetItem* item = list->itemAt(inView);
+      if (!item) return;
+      box_.SetItemIndex(list->row(item));
+    } else {
+      const int line = box_.ItemIndex();
+      if (line < 0) return;
+      QListWidgetItem* item = list->item(line);
+      list->scrollToItem(item);
+      at = list->viewport()->mapToGlobal(list->visualItemRect(item).bottomLeft());
+    }
+    box_.popupMenu_->Popup(at.x(), at.y());
+  }
+
+  TListBox& box_;
+};
 
 // ---- TStrings
 
@@ -191,6 +262,10 @@ TListBox::TListBox(TForm* owner)
   *Items = TStrings(list_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
+  new ListBoxEvents(*this);
+  QObject::connect(list_, &QListWidget::itemDoubleClicked, list_, [this](QListWidgetItem*) {
+    if (OnDblClick) Application->HandleMessage([this] { OnDblClick(this); });
+  });
   if (owner->ClientWidget()->isVisible()) list_->show();
 }
 
@@ -242,6 +317,10 @@ void TListBox::SetItemHeight(int pixels) {
 
 void TListBox::SetVisible(bool visible) {
   list_->setVisible(visible);
+}
+
+void TListBox::SetPopupMenu(TPopupMenu* menu) {
+  popupMenu_ = menu;
 }
 
 // ---- TStatusBar

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/vcl/classes.h"
@@ -15,6 +18,15 @@ class QWidget;
 namespace vcl {
 
 class TForm;
+class TPopupMenu;
+
+// A key as OnKeyDown gets it: the virtual-key code, which a handler sets to 0 to take the key.
+using WORD = std::uint16_t;
+inline constexpr WORD VK_RETURN = 0x0D;
+inline constexpr WORD VK_ESCAPE = 0x1B;
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl };
+using TShiftState = std::set<TShiftStateItem>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 
 // The lines of a list box, as Windows-1250 text.
 class TStrings {
@@ -54,10 +66,22 @@ class TListBox : public TComponent {
   void SetItemHeight(int pixels);
   void SetVisible(bool visible);
 
+  // The menu comes up on a line only: the one under the mouse, which becomes the selected line,
+  // or for the Menu key the selected line.
+  void SetPopupMenu(TPopupMenu* menu);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  // A double click on a line.
+  TNotifyEvent OnDblClick;
+  // A key pressed while the list has the focus: the keys that have a code above (VK_RETURN,
+  // VK_ESCAPE), letters and digits. Setting Key to 0 takes the key from the list.
+  TKeyEvent OnKeyDown;
+
   QListWidget* Widget() const { return list_; }
 
  private:
+  friend class ListBoxEvents;
   QListWidget* list_;
+  TPopupMenu* popupMenu_ = nullptr;
 };
 
 class TStatusBar : public TComponent {

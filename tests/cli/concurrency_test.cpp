@@ -31,6 +31,8 @@ using testing_support::WriteBytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBusy = "the container is being changed by another program";
+// A change decided on a listing that the other change made out of date.
+constexpr const char* kListedChanged = "takže už neodpovídá seznamu, podle něhož byla změna zadána";
 
 // One change, as vrx's words and as what it does to the container's letters.
 struct Change {
@@ -57,6 +59,14 @@ const Change kImport = {{"import", "@", "1", "x.d80"},
                         [](std::string s) { return Insert(std::move(s), 1, 'X'); }};
 const Change kDelete = {{"delete", "@", "3", "--yes"},
                         [](std::string s) { return Erase(std::move(s), 3); }};
+// The same delete by the copy, and a disk written over in place, whatever the file system.
+const Change kDeleteByCopy = {{"delete", "@", "3", "--yes", "--copy"},
+                              [](std::string s) { return Erase(std::move(s), 3); }};
+const Change kReplaceInPlace = {{"import", "@", "5", "x.d80", "--rewrite", "--yes", "--in-place"},
+                                [](std::string s) {
+                                  if (s.size() > 5) s[5] = 'X';
+                                  return s;
+                                }};
 
 // The folder the container lives in, on one kind of file system.
 struct Place {
@@ -93,6 +103,9 @@ class TwoChangers : public VrxTest, public ::testing::WithParamInterface<Place> 
     vrx.emplace(words);
   }
 
+  // Trials of `one` and `other` started a few milliseconds apart, either first.
+  void Trials(const Change& one, const Change& other);
+
   std::unique_ptr<testing_support::ScopedMount> mount_;
 };
 
@@ -109,15 +122,36 @@ Bytes LettersContainer(const std::string& letters) {
   return out;
 }
 
-// Done (0 and nothing said) or refused (1 and the refusal said); anything else fails the test.
+// Done (0 and nothing said) or refused (1 and the refusal said: the other holds the lock, or
+// changed the container since this one listed it); anything else fails the test.
 bool Done(const Outcome& outcome) {
   if (outcome.status == 0 && outcome.err.empty()) return true;
   EXPECT_EQ(outcome.status, 1) << outcome.err;
-  EXPECT_NE(outcome.err.find(kBusy), std::string::npos) << outcome.err;
+  EXPECT_TRUE(outcome.err.find(kBusy) != std::string::npos ||
+              outcome.err.find(kListedChanged) != std::string::npos)
+      << outcome.err;
   return false;
 }
 
+// Trials of the two changes started one shortly after the other, in a random order.
+struct Pair {
+  const char* name;
+  const Change* one;
+  const Change* other;
+};
+const Pair kPairs[] = {
+    {"ImportAndDelete", &kImport, &kDelete},
+    {"InPlaceAndByTheCopy", &kReplaceInPlace, &kDeleteByCopy},
+};
+
 TEST_P(TwoChangers, EveryChangeReportedAsDoneIsInTheResult) {
+  for (const Pair& pair : kPairs) {
+    SCOPED_TRACE(pair.name);
+    Trials(*pair.one, *pair.other);
+  }
+}
+
+void TwoChangers::Trials(const Change& one, const Change& other) {
   std::mt19937 random(20240611);
   constexpr int kTrials = 10;
   int bothDone = 0;
@@ -126,22 +160,22 @@ TEST_P(TwoChangers, EveryChangeReportedAsDoneIsInTheResult) {
     const int stagger = std::uniform_int_distribution<int>(0, 30)(random);
     const bool importFirst = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     SCOPED_TRACE("trial " + std::to_string(trial) + ", stagger " + std::to_string(stagger) +
-                 " ms, " + (importFirst ? "import" : "delete") + " first");
+                 " ms, " + (importFirst ? "the one" : "the other") + " first");
     WriteBytes(container_, LettersContainer(kStart));
 
+    const Change& a = importFirst ? one : other;
+    const Change& b = importFirst ? other : one;
     std::optional<Vrx> first;
     std::optional<Vrx> second;
-    Start(first, importFirst ? kImport : kDelete);
+    Start(first, a);
     std::this_thread::sleep_for(std::chrono::milliseconds(stagger));
     overlapping += first->Running();
-    Start(second, importFirst ? kDelete : kImport);
+    Start(second, b);
     const bool firstDone = Done(first->Wait());
     const bool secondDone = Done(second->Wait());
     bothDone += firstDone && secondDone;
 
     // The results the container may hold, given who said it was done.
-    const Change& a = importFirst ? kImport : kDelete;
-    const Change& b = importFirst ? kDelete : kImport;
     std::vector<std::string> results;
     if (firstDone && secondDone) {
       results = {b.apply(a.apply(kStart)), a.apply(b.apply(kStart))};
@@ -157,6 +191,7 @@ TEST_P(TwoChangers, EveryChangeReportedAsDoneIsInTheResult) {
     EXPECT_TRUE(isOne) << "the container is none of the results (" << after.size() << " bytes)";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(container_)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(container_.string() + ".journal")));
   }
   // How often the second came while the first was at work, and waited for it rather than
   // being refused (for the report).

@@ -73,7 +73,7 @@ const CompletionRow kRows[] = {
     {"OptionsOfList", {"list", "--"}, {"--help", "--json"}},
     {"OptionsOfImport",
      {"import", "disks.vrx", "0", "x.d80", "-"},
-     {"--help", "--rewrite", "--yes"}},
+     {"--copy", "--help", "--in-place", "--rewrite", "--yes"}},
     {"OptionsOfExport", {"export", "-"}, {"--help"}},
     {"ContainerIsAFile", {"list", "d"}, {"dir", "disks.vrx"}},
     {"AllPositions", {"export", "disks.vrx", ""}, Positions(0, 11)},

@@ -2,15 +2,19 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #endif
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "container/change_lock.h"
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
+#include "tests/support/access_pause.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
@@ -376,6 +380,33 @@ TEST_P(FullInTheMiddle, SaysThereIsNoSpaceAndLeavesTheContainer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, FullInTheMiddle, ::testing::ValuesIn(kFullCases), RowName());
+
+// A change that has waited all its patience and then finds the file it locked replaced (the
+// holder before it finished by renaming its result over the container) locks the new file: the
+// holder is gone, so the change is not refused as busy. Its open of the container is held until
+// the file has been replaced, and it may wait no time at all.
+TEST_F(RewriteFaults, LockWonOnAReplacedFileAfterThePatienceIsSpentMovesToTheNewFile) {
+  const Bytes before = MakeContainer(2, 0, 1);
+  const Bytes result = MakeContainer(3, 0, 2);
+  WriteBytes(container_, before);
+  testing_support::AccessPause pause(container_, testing_support::AccessPause::Event::kOpen);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+
+  std::future<vrx::LockedContainer> locking = std::async(std::launch::async, [&] {
+    return vrx::LockForChange(container_, std::chrono::milliseconds(0));
+  });
+  ASSERT_TRUE(pause.HoldWhen([](pid_t pid) { return pid == ::getpid(); }).has_value());
+  const fs::path theirs = dir_ / "theirs.tmp";
+  WriteBytes(theirs, result);
+  fs::rename(theirs, container_);
+  pause.Release();
+
+  vrx::LockedContainer locked = locking.get();
+  ASSERT_EQ(locked.failure, Failure{});
+  ASSERT_TRUE(locked.lock.has_value());
+  EXPECT_TRUE(locked.lock->Container().IsAt(container_));
+  EXPECT_EQ(locked.lock->Container().Size(), result.size());
+}
 
 }  // namespace
 }  // namespace rewrite_test

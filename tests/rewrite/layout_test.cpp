@@ -1,6 +1,8 @@
 // The bytes of every rewritten container, against copies built from slices of the input.
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
@@ -155,27 +157,42 @@ const LayoutCase
                  [](auto& c, auto& s) { return Cat({s, Disk(c, 1)}); }, true},
 };
 
-class RewriteLayout : public Workspace, public ::testing::WithParamInterface<LayoutCase> {};
+// Both ways of writing a change make the same bytes: by the copy, and in place where it can.
+class RewriteLayout : public Workspace,
+                      public ::testing::WithParamInterface<std::tuple<LayoutCase, vrx::WriteWay>> {
+};
 
-TEST_P(RewriteLayout, CopyHoldsTheExpectedBytes) {
-  const LayoutCase& row = GetParam();
+TEST_P(RewriteLayout, ContainerHoldsTheExpectedBytes) {
+  const auto& [row, way] = GetParam();
   const Bytes container = MakeContainer(row.disks, row.extra);
   WriteBytes(container_, container);
   if (row.leftoverCopy) WriteBytes(copy_, Pattern(5 * kSlot + 7, 9));
   const Bytes slot = SlotImage();
   const Bytes bufferAfter = row.mode == vrx::rmInsertBlank ? BlankedBuffer() : buffer_;
 
+  vrx::ChangeOptions options;
+  options.way = way;
   const vrx::Failure failure =
-      vrx::RewriteContainer(container_, Buffer(), row.mode, row.position, row.count);
+      vrx::RewriteContainer(container_, Buffer(), row.mode, row.position, row.count, {}, options);
 
   EXPECT_EQ(failure, vrx::Failure{});
   EXPECT_TRUE(SameBytes(ReadBytes(container_), row.expected(container, slot)));
-  EXPECT_FALSE(CopyExists());
+  // In place (the leftover row writes over a disk), no copy is made, and a leftover one stays.
+  EXPECT_EQ(CopyExists(), row.leftoverCopy && way == vrx::WriteWay::kInPlace);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "disks.vrx.journal"));
   // The slot image leaves the call as it entered it, but for the blanking.
   EXPECT_TRUE(SameBytes(buffer_, bufferAfter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RewriteLayout, ::testing::ValuesIn(kCases), RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteLayout,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(vrx::WriteWay::kCopy,
+                                                              vrx::WriteWay::kInPlace)),
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).name) +
+                                  (std::get<1>(row.param) == vrx::WriteWay::kCopy ? "ByTheCopy"
+                                                                                  : "InPlace");
+                         });
 
 // The copy takes the container's place with the container's permission bits.
 class RewriteFile : public Workspace {};

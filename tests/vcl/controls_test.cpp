@@ -1,17 +1,20 @@
 // The form's layout, the list box and the status line over their Qt widgets.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "platform/text/cp1250.h"
 #include "platform/vcl/forms.h"
@@ -201,6 +204,108 @@ TEST(ListBox, AClickBelowTheLastLineKeepsTheSelection) {
 
   const QRect third = list.Widget()->visualItemRect(list.Widget()->item(2));
   QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, third.center());
+  EXPECT_EQ(list.ItemIndex(), 2);
+}
+
+// The list's popup menu comes up on a line only, for the line it is about; a double click on a
+// line and the keys of the list reach their handlers.
+class ListEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.SetClientSize(300, 200);
+    list.SetBounds(0, 0, 300, 200);
+    list.SetItemHeight(17);
+    for (const char* line : {"0000", "0001", "0002"}) list.Items->Add(line);
+    item.SetCaption("Files on this disk");
+    popup.Add(&item);
+    popup.OnPopup = [this](TObject*) { popupsAt.push_back(list.ItemIndex()); };
+    list.SetPopupMenu(&popup);
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    list.Widget()->setFocus();
+  }
+  void TearDown() override { popup.Menu()->close(); }
+
+  QPoint LineCenter(int line) const {
+    return list.Widget()->visualItemRect(list.Widget()->item(line)).center();
+  }
+  // As a window system delivers it: the second press comes before the double click.
+  void DoubleClick(QPoint inView) {
+    QWidget* area = list.Widget()->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, inView);
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, inView);
+  }
+  void ContextMenu(QContextMenuEvent::Reason reason, QPoint inView) {
+    QWidget* target = reason == QContextMenuEvent::Mouse ? list.Widget()->viewport()
+                                                         : static_cast<QWidget*>(list.Widget());
+    QContextMenuEvent event(reason, inView, list.Widget()->viewport()->mapToGlobal(inView));
+    QCoreApplication::sendEvent(target, &event);
+  }
+
+  TForm form;
+  TListBox list{&form};
+  TPopupMenu popup{&form};
+  TMenuItem item{&form};
+  std::vector<int> popupsAt;
+};
+
+TEST_F(ListEventsTest, PopupMenuComesUpOnALineOnly) {
+  // The mouse: on the line under it, which becomes the selected line.
+  ContextMenu(QContextMenuEvent::Mouse, LineCenter(2));
+  EXPECT_EQ(popupsAt, std::vector<int>{2});
+  EXPECT_EQ(list.ItemIndex(), 2);
+  EXPECT_TRUE(popup.Menu()->isVisible());
+  EXPECT_EQ(popup.Menu()->pos(), list.Widget()->viewport()->mapToGlobal(LineCenter(2)));
+  popup.Menu()->close();
+  // Below the last line: nothing, and the selection stays.
+  ContextMenu(QContextMenuEvent::Mouse, QPoint(20, 3 * 17 + 40));
+  EXPECT_EQ(popupsAt.size(), 1u);
+  EXPECT_FALSE(popup.Menu()->isVisible());
+  EXPECT_EQ(list.ItemIndex(), 2);
+
+  // The Menu key: at the selected line, and nothing without one.
+  list.SetItemIndex(1);
+  ContextMenu(QContextMenuEvent::Keyboard, QPoint(150, 100));
+  EXPECT_EQ(popupsAt, (std::vector<int>{2, 1}));
+  EXPECT_TRUE(popup.Menu()->isVisible());
+  popup.Menu()->close();
+  list.SetItemIndex(-1);
+  ContextMenu(QContextMenuEvent::Keyboard, QPoint(150, 100));
+  EXPECT_EQ(popupsAt.size(), 2u);
+  EXPECT_FALSE(popup.Menu()->isVisible());
+}
+
+TEST_F(ListEventsTest, DoubleClickOnALineAndKeysReachTheirHandlers) {
+  std::vector<int> doubleClicks;
+  list.OnDblClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, &list);
+    doubleClicks.push_back(list.ItemIndex());
+  };
+  DoubleClick(LineCenter(1));
+  DoubleClick(QPoint(20, 3 * 17 + 40));  // on no line
+  EXPECT_EQ(doubleClicks, std::vector<int>{1});
+
+  struct Pressed {
+    WORD key;
+    TShiftState shift;
+  };
+  std::vector<Pressed> keys;
+  list.OnKeyDown = [&](TObject*, WORD& key, TShiftState shift) {
+    keys.push_back({key, shift});
+    if (key == VK_RETURN) key = 0;  // taken
+  };
+  QTest::keyClick(list.Widget(), Qt::Key_Return);
+  QTest::keyClick(list.Widget(), Qt::Key_Enter, Qt::ShiftModifier);
+  QTest::keyClick(list.Widget(), Qt::Key_Down);  // no code of its own: the list moves
+  QTest::keyClick(list.Widget(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].key, VK_RETURN);
+  EXPECT_TRUE(keys[0].shift.empty());
+  EXPECT_EQ(keys[1].key, VK_RETURN);
+  EXPECT_EQ(keys[1].shift, TShiftState{ssShift});
+  EXPECT_EQ(keys[2].key, 'A');
+  EXPECT_EQ(keys[2].shift, TShiftState{ssCtrl});
   EXPECT_EQ(list.ItemIndex(), 2);
 }
 

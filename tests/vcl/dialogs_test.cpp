@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "platform/text/cp1250.h"
+#include "platform/vcl/file_drag.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/modal.h"
 #include "platform/vcl/qtext.h"
 #include "platform/vcl/testing/scripted_modal.h"
 
@@ -108,6 +114,20 @@ TEST(QtText, ConversionAtTheBoundary) {
   EXPECT_THROW(PathFromQString(QString::fromUtf8("/tmp/日本")), Exception);
 }
 
+// Files dragged out of the program carry their URLs, as file managers take them.
+TEST(FileDrag, DataCarriesTheFilesAsLocalUrls) {
+  const QStringList paths = {QString::fromUtf8("/tmp/vrek-x/Hry řeší"),
+                             QString::fromUtf8("/tmp/vrek-x/a b#1.txt")};
+  const auto data = FileDragData(paths);
+  ASSERT_TRUE(data->hasUrls());
+  ASSERT_EQ(data->urls().size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(data->urls()[i].isLocalFile());
+    EXPECT_EQ(data->urls()[i].toLocalFile(), paths[i]);
+  }
+  EXPECT_TRUE(data->hasFormat("text/uri-list"));
+}
+
 // The answerer must fail a test loudly, never hang or answer at random.
 class ScriptedModalTest : public ::testing::Test {
  protected:
@@ -177,6 +197,30 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
   EXPECT_EQ(modal.Last().updates, 11);
   EXPECT_EQ(modal.Last().lastDone, 10u);
   EXPECT_FALSE(modal.Last().cancelled);
+}
+
+// A test sees which window each dialog would open over, and a folder request as it was made.
+TEST_F(ScriptedModalTest, RecordsTheParentAndAFolderRequest) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  QWidget* const mainWindow = main->Widget();
+  QWidget other;  // another window of the program
+  ScriptedModal modal;
+  modal.AnswerFile("/tmp/out").AnswerMessageBox(IDOK);
+  {
+    const DialogOwner owner(&other);
+    FileDialogRequest request;
+    request.folder = true;
+    request.title = "Extract to folder";
+    EXPECT_EQ(Modal().FileDialog(request), QString("/tmp/out"));
+  }
+  Modal().MessageBox({"text", "caption", MB_OK});
+  Application->DestroyForms();
+  ASSERT_EQ(modal.Requests().size(), 2u);
+  EXPECT_TRUE(modal.Requests()[0].folder);
+  EXPECT_EQ(modal.Requests()[0].title, "Extract to folder");
+  EXPECT_EQ(modal.Requests()[0].parent, &other);
+  EXPECT_EQ(modal.Requests()[1].parent, mainWindow);
 }
 
 TEST_F(ScriptedModalTest, WhileOpenRunsWhenTheDialogIsAnswered) {

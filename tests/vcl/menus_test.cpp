@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/testing/scripted_modal.h"
 
 namespace vcl {
 namespace {
@@ -173,6 +175,57 @@ TEST_F(MenuTest, ClickRunsThroughTheApplicationHandler) {
   EXPECT_FALSE(Application->Busy());
   about->Click();
   EXPECT_EQ(clicks["About"], 1);
+}
+
+// A popup menu of the list: its handler sets the items for the line before it comes up, a hint
+// is the item's tooltip (a disabled item's too), and a chosen item runs as a command.
+TEST_F(MenuTest, PopupMenuRunsOnPopupThenComesUpWithItsItemsHints) {
+  TPopupMenu popup(&form);
+  TMenuItem* files = Make("Files on this disk\x85");
+  files->OnClick = [this](TObject*) { ++clicks["files"]; };
+  popup.Add(files);
+  EXPECT_EQ(popup.Items(), std::vector<TMenuItem*>{files});
+  EXPECT_EQ(files->Action()->text(), QString::fromUtf8("Files on this disk…"));
+  EXPECT_TRUE(popup.Menu()->toolTipsVisible());
+
+  int popups = 0;
+  popup.OnPopup = [&](TObject* sender) {
+    EXPECT_EQ(sender, &popup);
+    EXPECT_FALSE(popup.Menu()->isVisible());  // before it comes up
+    ++popups;
+    files->SetEnabled(false);
+    files->SetHint("the files of this kind of disk cannot be shown");
+  };
+  ShowActive();
+  popup.Popup(form.Widget()->geometry().center().x(), form.Widget()->geometry().center().y());
+  EXPECT_EQ(popups, 1);
+  EXPECT_TRUE(popup.Menu()->isVisible());
+  EXPECT_FALSE(files->Action()->isEnabled());
+  EXPECT_EQ(files->Action()->toolTip(), "the files of this kind of disk cannot be shown");
+  EXPECT_EQ(files->Hint(), "the files of this kind of disk cannot be shown");
+  files->Action()->trigger();
+  EXPECT_EQ(clicks["files"], 0);  // disabled
+  popup.Menu()->close();
+
+  popup.OnPopup = [&](TObject*) { files->SetEnabled(true); };
+  popup.Popup(10, 10);
+  files->Action()->trigger();
+  EXPECT_EQ(clicks["files"], 1);
+  popup.Menu()->close();
+
+  // Not while a command runs, and not when its handler failed (which is shown).
+  popups = 0;
+  popup.OnPopup = [&](TObject*) { ++popups; };
+  open->OnClick = [&](TObject*) { popup.Popup(10, 10); };
+  open->Click();
+  EXPECT_EQ(popups, 0);
+  EXPECT_FALSE(popup.Menu()->isVisible());
+  ScriptedModal modal;
+  modal.AnswerMessageBox(IDOK);
+  popup.OnPopup = [&](TObject*) { throw Exception("the disk cannot be read"); };
+  popup.Popup(10, 10);
+  EXPECT_FALSE(popup.Menu()->isVisible());
+  EXPECT_EQ(modal.Last().text, "the disk cannot be read.");
 }
 
 }  // namespace

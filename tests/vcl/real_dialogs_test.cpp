@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/text/cp1250.h"
@@ -245,6 +246,51 @@ TEST(RealDialogs, EveryDialogHasTheMainWindowAsItsParentWhetherActiveOrNot) {
 
   ASSERT_EQ(parents.size(), 4u);
   for (QWidget* parent : parents) EXPECT_EQ(parent, window);
+}
+
+// A folder is chosen in Qt's own dialog, under the title asked for, over the window that a
+// DialogOwner names (a window of the program other than the main one), and over the main
+// window again once the owner is gone.
+TEST(RealDialogs, FolderDialogChoosesAFolderOverItsOwner) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QString::fromUtf8("Výpis disket"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  main->Show();
+  QWidget files;  // the window that asks
+  files.show();
+
+  QWidget* parent = nullptr;
+  std::optional<QString> chosen;
+  {
+    const DialogOwner owner(&files);
+    DialogDriver driver([&](QWidget* widget) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      ASSERT_NE(dialog, nullptr);
+      parent = dialog->parentWidget();
+      EXPECT_EQ(dialog->windowTitle(), "Extract to folder");
+      EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+      EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+      EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(folder);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    FileDialogRequest request;
+    request.folder = true;
+    request.title = "Extract to folder";
+    request.initialDir = dir.path();
+    chosen = Modal().FileDialog(request);
+    EXPECT_TRUE(driver.Acted());
+  }
+  EXPECT_EQ(parent, &files);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(QDir(*chosen).canonicalPath(), QDir(folder).canonicalPath());
+  EXPECT_EQ(DialogParent(), static_cast<QWidget*>(main->Widget()));
+  Application->DestroyForms();
 }
 
 }  // namespace

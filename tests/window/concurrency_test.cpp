@@ -1,10 +1,12 @@
 // The window and `vrx` changing one container at once: one changer at a time, so that every
 // change reported as done is in the result, a refusal is said in a box, and the container is
 // always one of the results.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -145,6 +147,79 @@ TEST_F(WindowAndVrx, WindowIsRefusedWhileVrxIsAtWork) {
   pause.Release();
   EXPECT_TRUE(VrxDone(vrx.Wait()));
   EXPECT_TRUE(SameBytes(FileBytes(path_), Container(ByVrx(start_))));
+}
+
+// The window decides on the list it shows: vrx deletes a disk in between, so that the disk the
+// window would delete or move is another one. The window refuses, says why, and lists the
+// container again.
+TEST_F(WindowAndVrx, ChangeDecidedOnAnOlderListIsRefusedAndTheListRenewed) {
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+  };
+  for (const Command& command : {Command{"delete",
+                                         [&] {
+                                           modal.AnswerInput("1");
+                                           form->Deletedisk2->Click();
+                                         }},
+                                 Command{"move", [&] {
+                                           Select(2);
+                                           modal.AnswerInput("5");
+                                           form->Moveup1->Click();
+                                         }}}) {
+    SCOPED_TRACE(command.name);
+    path_ = OpenContainer(Container(start_));
+    modal.Clear();
+    const cli_test::Outcome deleted = cli_test::RunVrx({"delete", path_.string(), "0", "--yes"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    modal.AcknowledgeOkBoxes();
+
+    command.run();
+
+    Disks left = start_;
+    left.erase(left.begin());
+    EXPECT_TRUE(SameBytes(FileBytes(path_), Container(left)));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
+    EXPECT_EQ(boxes[0].text, U("Soubor ") + Q(path_) +
+                                 U(" mezitím změnil jiný program, takže už neodpovídá seznamu, "
+                                   "podle něhož byla změna zadána, a proto změna nebyla "
+                                   "provedena. "));
+    EXPECT_EQ(Lines().size(), left.size());
+    modal.AcknowledgeOkBoxes(false);
+  }
+}
+
+// vrx is killed in the middle of a change in place (its journal written and durable, the
+// container not yet touched): the window's Open undoes it, says so once, and lists the
+// container as it was.
+TEST_F(WindowAndVrx, OpenUndoesAChangeCutOffAndSaysSo) {
+  const fs::path path = dir / "cut.vrx";
+  WriteBytes(path, Container(start_));
+  AccessPause pause(dir.Path(), AccessPause::Event::kOpen);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+  cli_test::Vrx vrx({"import", path.string(), "3", image_.string(), "--rewrite", "--in-place"});
+  // The first folder it opens is the one it syncs once its journal is written.
+  ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) { return pid == vrx.Pid(); }));
+  ::kill(vrx.Pid(), SIGKILL);
+  pause.Release();
+  vrx.Wait();
+  ASSERT_TRUE(Exists(path.string() + ".journal"));
+
+  modal.AcknowledgeOkBoxes();
+  modal.AnswerFile(Q(path));
+  form->Open1->Click();
+
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
+  EXPECT_EQ(boxes[0].flags & 0xF0, vcl::MB_ICONWARNING);
+  EXPECT_EQ(boxes[0].text,
+            "the last change to " + Q(path) + " was interrupted and has been undone. ");
+  EXPECT_FALSE(Exists(path.string() + ".journal"));
+  EXPECT_TRUE(SameBytes(FileBytes(path), Container(start_)));
+  EXPECT_EQ(Lines().size(), start_.size());
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
     Export(std::to_string(n).c_str(), chosen);
 
     ASSERT_EQ(FileDialogs().size(), 1u);
-    const vcl::ScriptedRequest& save = FileDialogs()[0];
+    const vcl::ScriptedRequest save = FileDialogs()[0];  // a copy: the list is a temporary
     EXPECT_TRUE(save.save);
     // The container's own name with the suffix, anew on every export, in the import folder.
     EXPECT_EQ(save.fileName, Q(path) + ".export.d80");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/stdctrls.h"
+#include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
 
 using import_testing::PrintTo;
@@ -56,6 +57,8 @@ class DropImport : public ImportTest {
     return out;
   }
 
+  Bytes SlotImage() const { return Bytes(form->DiskBuffer, form->DiskBuffer + vrx::kSlotSize); }
+
   void SetRewrite(bool rewrite) {
     if (form->Imoprtrewrite1->Checked() != rewrite) form->Imoprtrewrite1->Click();
   }
@@ -93,12 +96,10 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
   ASSERT_TRUE(DropFiles({x, middle, z}));
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), middle.string(), z.string()}));
-  // In order: the prompt, the question, one rewrite per readable file, and one report after
-  // the batch naming the file that could not be read, once.
+  // In order: the prompt, the question, one rewrite for the whole batch, and one report after
+  // it naming the file that could not be read, once.
   std::vector<Kind> kinds = {Kind::Input};
   if (c.rewrite) kinds.push_back(Kind::MessageBox);
-  kinds.push_back(Kind::Progress);
-  if (c.middle == Middle::kReadable) kinds.push_back(Kind::Progress);
   kinds.push_back(Kind::Progress);
   if (c.middle != Middle::kReadable) kinds.push_back(Kind::MessageBox);
   const auto& requests = modal.Requests();
@@ -121,7 +122,10 @@ TEST_P(DropBatch, ImportsInDropOrderFromTheEnteredPosition) {
   }
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected(c.order)));
   EXPECT_EQ(Lines().size(), c.order.size());
+  // As the file-by-file sequence leaves them: the last position selected, the last image read
+  // in the slot image.
   EXPECT_EQ(form->ListBox1->ItemIndex(), 7);
+  EXPECT_TRUE(SameBytes(SlotImage(), sz));
   EXPECT_EQ(Status(), kReady);
 }
 
@@ -373,6 +377,26 @@ TEST_F(DropImport, BatchCancelledInItsProgressIsReportedAsACancel) {
   EXPECT_EQ(Status(), kReady);
 }
 
+// The one pass fails (a folder stands at the copy's name): the batch lands not at all, and the
+// report says that none of its files was imported.
+TEST_F(DropImport, FailedPassImportsNothingAndSaysSo) {
+  OpenDisks(RecognisedDisks(3));
+  fs::create_directory(container.string() + ".new");
+  modal.AnswerInput("1").AcknowledgeOkBoxes();
+
+  ASSERT_TRUE(DropFiles({x, folder, z}));
+
+  EXPECT_EQ(Rewrites(), 1u);
+  EXPECT_TRUE(SameContainer(ContainerNow(), input));
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
+  EXPECT_EQ(boxes[1].text, U("Tyto soubory se nepodařilo načíst:\n") + Q(folder) +
+                               U("\n\nTyto soubory nebyly importovány:\n") + Q(x) + "\n" + Q(z));
+  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Status(), kReady);
+}
+
 // Images longer than a disk area go in as their first 866,304 bytes, and the report after the
 // batch says of each how much was left out; images that fit say nothing.
 TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
@@ -442,7 +466,7 @@ TEST_F(DropImport, InputBetweenTheFilesOfABatchIsRefused) {
   ASSERT_TRUE(DropFiles({x, y, z}));
 
   EXPECT_EQ(selectedThen, 1);              // after the first file
-  EXPECT_EQ(modal.Requests().size(), 4u);  // the prompt and three rewrites
+  EXPECT_EQ(modal.Requests().size(), 2u);  // the prompt and the one rewrite
   EXPECT_EQ(DropList(), (std::vector<std::string>{x.string(), y.string(), z.string()}));
   EXPECT_FALSE(form->Imoprtrewrite1->Checked());
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, kX, kY, kZ, 1, 2})));

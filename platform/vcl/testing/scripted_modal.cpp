@@ -27,7 +27,7 @@ std::string Describe(const ScriptedRequest& request) {
   if (!request.caption.isEmpty()) text += " \"" + request.caption.toStdString() + "\"";
   if (!request.text.isEmpty()) text += ": \"" + request.text.toStdString() + "\"";
   if (request.kind == ScriptedRequest::Kind::FileDialog) {
-    text += request.save ? " (save" : " (open";
+    text += request.folder ? " (folder" : request.save ? " (save" : " (open";
     text += ", proposed \"" + request.fileName.toStdString() + "\")";
   }
   return text;
@@ -158,6 +158,7 @@ void ScriptedModal::Fail(const std::string& message) const {
 int ScriptedModal::MessageBox(const MessageBoxRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::MessageBox;
+  record.parent = DialogParent();
   record.caption = request.caption;
   record.text = request.text;
   record.flags = request.flags;
@@ -170,6 +171,7 @@ int ScriptedModal::MessageBox(const MessageBoxRequest& request) {
 std::optional<QString> ScriptedModal::InputQuery(const InputRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::Input;
+  record.parent = DialogParent();
   record.caption = request.caption;
   record.text = request.prompt;
   record.value = request.value;
@@ -182,7 +184,10 @@ std::optional<QString> ScriptedModal::InputQuery(const InputRequest& request) {
 std::optional<QString> ScriptedModal::FileDialog(const FileDialogRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::FileDialog;
+  record.parent = DialogParent();
   record.save = request.save;
+  record.folder = request.folder;
+  record.title = request.title;
   record.initialDir = request.initialDir;
   record.fileName = request.fileName;
   record.nameFilters = request.nameFilters;
@@ -199,6 +204,7 @@ std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const QString& tit
                                                               const QString& label) {
   ScriptedRequest record;
   record.kind = Kind::Progress;
+  record.parent = DialogParent();
   record.caption = title;
   record.text = label;
   requests_.push_back(record);

@@ -41,7 +41,11 @@ struct ScriptedRequest {
   QString value;      // input: the proposed text
   int maxLength = 0;  // input
 
-  bool save = false;  // file dialog: a save dialog (else an open dialog)
+  QWidget* parent = nullptr;  // every kind: the window the dialog would open over
+
+  bool save = false;    // file dialog: a save dialog (else an open dialog)
+  bool folder = false;  // file dialog: a folder is chosen
+  QString title;        // file dialog: its own title, when it has one
   QString initialDir;
   QString fileName;  // the proposed name
   QStringList nameFilters;

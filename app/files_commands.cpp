@@ -1,0 +1,102 @@
+// Looking inside a disk from the list: its popup menu, "Files on this disk…" (also Enter or a
+// double click on a line) and the window of the disk's files; and the find bar's part in
+// commands that change the list.
+#include <QMainWindow>
+#include <algorithm>
+#include <string>
+
+#include "app/Unit1.h"
+#include "app/files_window.h"
+#include "app/find_bar.h"
+#include "diskimage/disk_files.h"
+#include "diskimage/fat12_problem.h"
+#include "platform/text/cp1250.h"
+#include "platform/vcl/sysutils.h"
+
+using namespace vcl;
+
+namespace {
+
+// Why the files of `files` cannot be shown (UTF-8, as the core says it), or empty when they can.
+std::string NoFilesText(const diskimage::DiskFiles& files) {
+  switch (files.status) {
+    case diskimage::DiskFilesStatus::kRead:
+      if (files.tree.volume) return {};
+      return diskimage::fat12::DamageText(files.tree.damage.front()) +
+             ", so its files cannot be shown";
+    case diskimage::DiskFilesStatus::kSdos:
+    case diskimage::DiskFilesStatus::kNotFat12:
+      return std::string(diskimage::NoFilesReason(files.disk.kind));
+    case diskimage::DiskFilesStatus::kNoDisk:
+      return "the container holds no virtual disk at this position";
+    case diskimage::DiskFilesStatus::kCannotOpen:
+    case diskimage::DiskFilesStatus::kReadFailed:
+      return "the container cannot be read";
+  }
+  return {};
+}
+
+}  // namespace
+
+void TForm1::PopupMenu1Popup(TObject* /*Sender*/) {
+  // The disk as the container holds it now: what the window would show.
+  const diskimage::DiskFiles files =
+      diskimage::ReadDiskFiles(NativePath(ContainerPath), ListBox1->ItemIndex());
+  const std::string reason = NoFilesText(files);
+  Filesonthisdisk1->SetEnabled(reason.empty());
+  Filesonthisdisk1->SetHint(text::Utf8ToCp1250Lossy(reason));
+}
+
+void TForm1::Filesonthisdisk1Click(TObject* /*Sender*/) {
+  ShowDiskFiles(ListBox1->ItemIndex());
+}
+
+void TForm1::ListBox1DblClick(TObject* /*Sender*/) {
+  ShowDiskFiles(ListBox1->ItemIndex());
+}
+
+void TForm1::ListBox1KeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shift*/) {
+  if (Key != VK_RETURN || ListBox1->ItemIndex() < 0) return;
+  Key = 0;
+  ShowDiskFiles(ListBox1->ItemIndex());
+}
+
+void TForm1::ShowDiskFiles(int position) {
+  if (position < 0) return;
+  diskimage::DiskFiles files = diskimage::ReadDiskFiles(NativePath(ContainerPath), position);
+  switch (files.status) {
+    case diskimage::DiskFilesStatus::kCannotOpen:
+      ShowFailure({vrx::FailureKind::kOpenContainer}, ContainerPath);
+      return;
+    case diskimage::DiskFilesStatus::kReadFailed:
+      ShowFailure({vrx::FailureKind::kReadContainer}, ContainerPath);
+      return;
+    default:
+      break;
+  }
+  if (const std::string reason = NoFilesText(files); !reason.empty()) {
+    Application->MessageBox(
+        "Disk " + IntToStr(position) + ": " + text::Utf8ToCp1250Lossy(reason) + ".",
+        "Files on this disk", MB_ICONWARNING);
+    return;
+  }
+  std::erase_if(filesWindows_, [](const QPointer<FilesWindow>& window) { return !window; });
+  const auto open = std::ranges::find_if(
+      filesWindows_, [position](const auto& window) { return window->Position() == position; });
+  FilesWindow* window = nullptr;
+  if (open != filesWindows_.end()) {
+    window = *open;
+    window->ShowFiles(std::move(files));
+  } else {
+    window = new FilesWindow(Widget(), position, std::move(files));
+    filesWindows_.push_back(window);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void TForm1::ListChanging() {
+  FindBar1->Stop();
+  filesWindows_.clear();  // they stay open, showing what they read
+}

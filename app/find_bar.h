@@ -1,0 +1,93 @@
+// The main window's find bar: a search field that selects the next line whose disk's name or
+// label, or one of whose files, matches, as `vrx find` finds them; the container is searched on
+// a thread of its own, with its progress shown, so the window never waits for it.
+#pragma once
+
+#include <QString>
+#include <QToolBar>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diskimage/disk_find.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QShortcut;
+class TForm1;
+
+class FindBar : public QToolBar {
+ public:
+  // How a container is searched: diskimage::FindInContainer, which a test may watch.
+  using FindFunction = std::function<diskimage::FindResult(
+      const std::filesystem::path&, const diskimage::NamePattern&, diskimage::FindListener&)>;
+
+  // Puts itself, hidden, at the bottom of `form`'s window, with the shortcuts Ctrl+F (Open),
+  // F3 (FindNext) and, while it is shown, Escape (Close).
+  explicit FindBar(TForm1& form);
+  // Stops a search under way and waits for it.
+  ~FindBar() override;
+
+  // Shows the bar with its field's text selected and the focus in it. Nothing until a
+  // container has been listed.
+  void Open();
+  // Stops the search and hides the bar; the focus goes back to the list.
+  void Close();
+  // Selects and shows the next line after the selected one (from the top when none is) whose
+  // disk matches the field's text, going round to the first one after the last. The container
+  // is searched when the text is new: the line is selected as soon as the search finds it.
+  void FindNext();
+  // Stops a search under way and forgets its matches, which name lines of the list as it was:
+  // called before the container is changed or listed again.
+  void Stop();
+
+  // Whether a search is under way: begun, and not all it found has been taken in yet.
+  bool Searching() const;
+  // What the bar says: the line it selected and why, that it searches, that nothing matches.
+  QString Info() const;
+  QLineEdit* Field() const { return field_; }
+  QProgressBar* ProgressBar() const { return progress_; }
+  void SetFindFunction(FindFunction find) { find_ = std::move(find); }
+
+ private:
+  class Search;
+  struct Hit {
+    int position = 0;
+    diskimage::FindMatch::What what = diskimage::FindMatch::What::kDisk;
+    std::string path;  // UTF-8, for a file or folder
+  };
+
+  void Start(const QString& text);
+  // What the search `id` found since the last delivery (a search stopped since gets nothing).
+  void Deliver(int id);
+  // Selects the first match after `line` or, once the search is over, the first of all; else
+  // waits for the search to find one.
+  void GoAfter(int line);
+  void Select(std::size_t hit, bool fromTheTop);
+  // Says what the bar knows: the line it selected and why, that it searches, how many match.
+  void ShowInfo();
+
+  TForm1& form_;
+  QLineEdit* field_;
+  QProgressBar* progress_;
+  QAction* progressShown_;
+  QLabel* info_;
+  QShortcut* escape_;
+  FindFunction find_;
+
+  std::unique_ptr<Search> search_;
+  int lastId_ = 0;
+  QString searchedText_;       // the text the matches are for
+  std::vector<Hit> hits_;      // the first match of each disk that matched, in position order
+  bool finished_ = false;      // the search has ended: hits_ is every match
+  std::optional<int> wanted_;  // FindNext waits for a match after this line
+  std::optional<std::size_t> shown_;  // the hit selected last
+  bool shownFromTheTop_ = false;
+  int damaged_ = 0;  // disks whose files could be searched only in part
+  QString failure_;  // why the container could not be searched
+};

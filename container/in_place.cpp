@@ -1,0 +1,111 @@
+// Writing a change where the container stands, under its rollback journal.
+#include "container/in_place.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "container/journal.h"
+#include "container/staged_images.h"
+
+namespace vrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// As the copy's: progress, cancel and writing back come between chunks.
+constexpr std::uint64_t kChunk = 16ULL << 20;
+
+fs::path FolderOf(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+Failure ContainerWriteFailure(const files::FileInPlace& out, const fs::path& container) {
+  return Failure{out.OutOfSpace() ? FailureKind::kNoSpace : FailureKind::kWriteInPlace, -1,
+                 container};
+}
+
+// Writes the differing pieces and the new length, and makes them durable.
+Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& differing,
+                    std::uint64_t oldLength, std::uint64_t newLength, const PieceSources& sources,
+                    const fs::path& container, const ProgressFn& progress) {
+  std::uint64_t total = 0;
+  for (const PlacedPiece& placed : differing) total += placed.piece.length;
+  const auto report = [&](std::uint64_t done) { return !progress || progress(done, total); };
+  if (!report(0)) return Failure{FailureKind::kCancelled};
+
+  std::vector<std::uint8_t> buffer;
+  std::uint64_t written = 0;
+  std::uint64_t sentBack = 0;
+  for (const PlacedPiece& placed : differing) {
+    for (std::uint64_t from = 0; from < placed.piece.length;) {
+      const std::uint64_t n = std::min(kChunk, placed.piece.length - from);
+      std::uint64_t at = placed.at + from;
+      Failure readFailure;
+      const PartStatus status = ForEachPart(
+          placed.piece, from, n, sources, buffer,
+          [&](std::span<const std::uint8_t> part) {
+            if (!out.WriteAt(at, part)) return false;
+            at += part.size();
+            return true;
+          },
+          readFailure);
+      if (status == PartStatus::kReadFailed) return readFailure;
+      if (status == PartStatus::kWriteFailed || !out.WriteBack()) {
+        return ContainerWriteFailure(out, container);
+      }
+      from += n;
+      written += n;
+      const std::uint64_t onDevice = sentBack;
+      sentBack = written;
+      if (!report(onDevice)) return Failure{FailureKind::kCancelled};
+    }
+  }
+  if (newLength < oldLength && !out.Resize(newLength)) return ContainerWriteFailure(out, container);
+  if (!out.Sync()) return ContainerWriteFailure(out, container);
+  if (!report(total)) return Failure{FailureKind::kCancelled};
+  return {};
+}
+
+}  // namespace
+
+Failure WriteInPlace(ChangeLock& lock, files::FileInPlace& out, const Plan& plan,
+                     const PieceSources& sources, const ProgressFn& progress) {
+  files::InputFile& container = lock.Container();
+  const fs::path& real = lock.Path();
+  const std::uint64_t oldLength = container.Size();
+  const std::uint64_t newLength = CopyLength(plan);
+  const std::vector<PlacedPiece> differing = Differing(plan);
+  if (differing.empty() && newLength == oldLength) {
+    return progress && !progress(0, 0) ? Failure{FailureKind::kCancelled} : Failure{};
+  }
+
+  std::vector<ByteRange> written;
+  for (const PlacedPiece& placed : differing) written.push_back({placed.at, placed.piece.length});
+  // Only what grows needs room, and the journal beside it.
+  const std::uint64_t needed = (newLength > oldLength ? newLength - oldLength : 0) +
+                               JournalLength(oldLength, newLength, written);
+  const std::optional<std::uint64_t> free = files::FreeSpace(FolderOf(real));
+  if (free && needed > *free) return Failure{FailureKind::kNoSpace, -1, real};
+  // A program that writes without the lock must not find its bytes in the journal, nor lose
+  // them to an undo.
+  if (!container.Unchanged(real)) return Failure{FailureKind::kContainerChanged};
+
+  const fs::path journal = JournalPathFor(real);
+  if (Failure failure = WriteJournal(journal, container, newLength, written)) return failure;
+  Failure failure = WriteChange(out, differing, oldLength, newLength, sources, real, progress);
+  if (!failure && !files::RemoveFile(journal)) {
+    failure = Failure{FailureKind::kWriteJournal, -1, journal};
+  }
+  if (failure) {
+    if (Failure undo = UndoFromJournal(journal, out)) return undo;
+    return failure;
+  }
+  // The journal's removal is what makes the change stay: without the folder's sync a power cut
+  // may bring it back, and the next open would undo the change.
+  if (!files::SyncFolder(FolderOf(journal))) return Failure{FailureKind::kFolderNotSynced};
+  return {};
+}
+
+}  // namespace vrx

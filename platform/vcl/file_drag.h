@@ -1,0 +1,19 @@
+// Dragging files out of the program, to a file manager or the desktop: the shell's drag and drop
+// from this side.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+class QMimeData;
+class QWidget;
+
+namespace vcl {
+
+// What a drag of the local files `paths` carries: their URLs, as file managers take them.
+std::unique_ptr<QMimeData> FileDragData(const QStringList& paths);
+
+// Drags `data` out of `source` as a copy; returns once it was dropped (true) or given up.
+bool DragFilesOut(QWidget* source, std::unique_ptr<QMimeData> data);
+
+}  // namespace vcl
