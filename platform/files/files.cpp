@@ -154,16 +154,6 @@ bool InputFile::Refresh() {
   return true;
 }
 
-FileStamp InputFile::Stamp() const {
-  return {identity_.device,
-          identity_.inode,
-          size_,
-          identity_.modifiedSeconds,
-          identity_.modifiedNanoseconds,
-          identity_.changedSeconds,
-          identity_.changedNanoseconds};
-}
-
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -619,14 +609,6 @@ std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
   return FileInPlace(fd);
 }
 
-FileInPlace::FileInPlace(FileInPlace&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      outOfSpace_(other.outOfSpace_),
-      writtenFrom_(other.writtenFrom_),
-      writtenTo_(other.writtenTo_),
-      sentFrom_(other.sentFrom_),
-      sentTo_(other.sentTo_) {}
-
 FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -652,25 +634,7 @@ bool FileInPlace::Failed(int error) {
 bool FileInPlace::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   int error = 0;
   if (!WriteAllAt(fd_, offset, bytes, error)) return Failed(error);
-  if (writtenFrom_ == writtenTo_) {
-    writtenFrom_ = offset;
-    writtenTo_ = offset + bytes.size();
-  } else {
-    writtenFrom_ = std::min(writtenFrom_, offset);
-    writtenTo_ = std::max<std::uint64_t>(writtenTo_, offset + bytes.size());
-  }
-  return true;
-}
-
-bool FileInPlace::WriteRepeatedAt(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) {
-  std::vector<std::uint8_t> block(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-    if (!WriteAt(offset, std::span(block.data(), n))) return false;
-    offset += n;
-    count -= n;
-  }
+  Wrote(offset, bytes.size());
   return true;
 }
 
@@ -716,9 +680,6 @@ std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& fold
   }
   return ScratchFile(fd);
 }
-
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), outOfSpace_(other.outOfSpace_) {}
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
   if (this != &other) {

@@ -9,10 +9,13 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -132,6 +135,87 @@ std::optional<FILE_BASIC_INFO> BasicInfo(HANDLE handle) {
     return std::nullopt;
   }
   return basic;
+}
+
+// What a regular file's handle tells of it: which file, its length and its times.
+struct RegularFacts {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+};
+
+std::optional<RegularFacts> RegularFactsOf(HANDLE handle) {
+  RegularFacts facts;
+  if (!IsRegularFile(handle, facts.info)) return std::nullopt;
+  const std::optional<FILE_STANDARD_INFO> standard = StandardInfo(handle);
+  const std::optional<FILE_BASIC_INFO> basic = BasicInfo(handle);
+  if (!standard || !basic) return std::nullopt;
+  facts.standard = *standard;
+  facts.basic = *basic;
+  return facts;
+}
+
+FileStamp StampOf(const RegularFacts& facts) {
+  FileStamp stamp;
+  stamp.device = facts.info.dwVolumeSerialNumber;
+  stamp.inode = FileIndex(facts.info);
+  stamp.size = static_cast<std::uint64_t>(facts.standard.EndOfFile.QuadPart);
+  SplitTime(Ticks(facts.basic.LastWriteTime), stamp.modifiedSeconds, stamp.modifiedNanoseconds);
+  SplitTime(Ticks(facts.basic.ChangeTime), stamp.changedSeconds, stamp.changedNanoseconds);
+  return stamp;
+}
+
+// Whether a failed call's error says that the disk is full.
+bool NoSpace(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// Reads up to out.size() bytes from `offset`, fewer only where the file ends.
+std::optional<std::size_t> ReadAllAt(HANDLE handle, std::uint64_t offset,
+                                     std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const auto want = static_cast<DWORD>(std::min(out.size() - done, kMostPerCall));
+    OVERLAPPED at = At(offset + done);
+    DWORD got = 0;
+    if (!ReadFile(handle, out.data() + done, want, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;  // how a positioned read meets the end
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// Writes all of `bytes` at `offset` (a file shorter than that grows first); on failure `error`
+// says why.
+bool WriteAllAt(HANDLE handle, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                DWORD& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto want = static_cast<DWORD>(std::min(bytes.size() - done, kMostPerCall));
+    OVERLAPPED at = At(offset + done);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data() + done, want, &written, &at)) {
+      error = GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      error = ERROR_WRITE_FAULT;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Flushes a file to its device. A drive or file system that cannot flush at all is no failure
+// of the data; `error` says why anything else failed.
+bool FlushFile(HANDLE handle, DWORD& error) {
+  if (FlushFileBuffers(handle)) return true;
+  error = GetLastError();
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
 }
 
 bool Released(int fd);
@@ -280,24 +364,32 @@ std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = IsRegularFile(handle, info);
-  const std::optional<FILE_STANDARD_INFO> standard = regular ? StandardInfo(handle) : std::nullopt;
-  const std::optional<FILE_BASIC_INFO> basic = regular ? BasicInfo(handle) : std::nullopt;
-  if (!standard || !basic) {
+  if (!IsRegularFile(handle, info)) {
     CloseHandle(handle);
     return std::nullopt;
   }
   const int fd = DescriptorFor(handle, _O_RDONLY);
   if (fd < 0) return std::nullopt;
   RegisterInput(fd);
-  Identity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = FileIndex(info);
-  SplitTime(Ticks(basic->LastWriteTime), identity.modifiedSeconds, identity.modifiedNanoseconds);
-  SplitTime(Ticks(basic->ChangeTime), identity.changedSeconds, identity.changedNanoseconds);
-  identity.sparse = (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 ||
-                    standard->AllocationSize.QuadPart < standard->EndOfFile.QuadPart;
-  return InputFile(fd, static_cast<std::uint64_t>(standard->EndOfFile.QuadPart), identity);
+  InputFile file(fd, 0, {});
+  if (!file.Refresh()) return std::nullopt;
+  return file;
+}
+
+bool InputFile::Refresh() {
+  const std::optional<RegularFacts> facts = RegularFactsOf(HandleOf(fd_));
+  if (!facts) return false;
+  const FileStamp stamp = StampOf(*facts);
+  identity_.device = stamp.device;
+  identity_.inode = stamp.inode;
+  identity_.modifiedSeconds = stamp.modifiedSeconds;
+  identity_.modifiedNanoseconds = stamp.modifiedNanoseconds;
+  identity_.changedSeconds = stamp.changedSeconds;
+  identity_.changedNanoseconds = stamp.changedNanoseconds;
+  identity_.sparse = (facts->info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 ||
+                     facts->standard.AllocationSize.QuadPart < facts->standard.EndOfFile.QuadPart;
+  size_ = stamp.size;
+  return true;
 }
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
@@ -315,20 +407,7 @@ InputFile::~InputFile() {
 }
 
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-  const HANDLE handle = HandleOf(fd_);
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const auto want = static_cast<DWORD>(std::min(out.size() - done, kMostPerCall));
-    OVERLAPPED at = At(offset + done);
-    DWORD got = 0;
-    if (!ReadFile(handle, out.data() + done, want, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;  // how a positioned read meets the end
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return ReadAllAt(HandleOf(fd_), offset, out);
 }
 
 LockStatus InputFile::TryLock() {
@@ -343,20 +422,10 @@ bool InputFile::IsAt(const std::filesystem::path& path) const {
 }
 
 bool InputFile::Unchanged(const std::filesystem::path& path) const {
-  const HANDLE handle = HandleOf(fd_);
-  BY_HANDLE_FILE_INFORMATION opened{};
-  if (!IsAt(path) || !GetFileInformationByHandle(handle, &opened)) return false;
-  const std::optional<FILE_STANDARD_INFO> standard = StandardInfo(handle);
-  const std::optional<FILE_BASIC_INFO> basic = BasicInfo(handle);
-  if (!standard || !basic || standard->DeletePending || opened.nNumberOfLinks == 0) return false;
-  Identity now;
-  SplitTime(Ticks(basic->LastWriteTime), now.modifiedSeconds, now.modifiedNanoseconds);
-  SplitTime(Ticks(basic->ChangeTime), now.changedSeconds, now.changedNanoseconds);
-  return static_cast<std::uint64_t>(standard->EndOfFile.QuadPart) == size_ &&
-         now.modifiedSeconds == identity_.modifiedSeconds &&
-         now.modifiedNanoseconds == identity_.modifiedNanoseconds &&
-         now.changedSeconds == identity_.changedSeconds &&
-         now.changedNanoseconds == identity_.changedNanoseconds;
+  if (!IsAt(path)) return false;
+  const std::optional<RegularFacts> now = RegularFactsOf(HandleOf(fd_));
+  return now && !now->standard.DeletePending && now->info.nNumberOfLinks != 0 &&
+         StampOf(*now) == Stamp();
 }
 
 // ----- InputStream -----
@@ -507,7 +576,9 @@ Creation CreateCopy(const std::filesystem::path& path) {
   return {CreateStatus::kCreated, OutputFile(fd, path, true)};
 }
 
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path) {
+// Windows has no private mode bits to start with: a new file there, private or not, gets the
+// rights its folder hands down, as every new file there does.
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool /*privateToUser*/) {
   if (IsPipePath(path)) return std::nullopt;
   const HANDLE handle = CreateExclusively(path);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -565,7 +636,7 @@ bool OutputFile::StillAtPath() const {
 }
 
 bool OutputFile::Failed(int error) {
-  outOfSpace_ = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+  outOfSpace_ = NoSpace(static_cast<DWORD>(error));
   return false;
 }
 
@@ -644,10 +715,9 @@ bool OutputFile::Sync() {
   const HANDLE handle = HandleOf(fd_);
   // Only a file or drive is flushed: a character device takes the writes as they come, and
   // flushing a pipe would wait for its reader.
-  if (GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle)) return true;
-  const DWORD error = GetLastError();
-  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) return true;
-  return Failed(static_cast<int>(error));
+  DWORD error = 0;
+  return GetFileType(handle) != FILE_TYPE_DISK || FlushFile(handle, error) ||
+         Failed(static_cast<int>(error));
 }
 
 bool OutputFile::Finish() {
@@ -826,6 +896,177 @@ std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
     return std::nullopt;
   }
   return available.QuadPart;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+  if (IsPipePath(path)) return false;
+  // Of a link itself: a folder's name, or a link to a folder, stays.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (DeleteFileW(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Asked of a handle on the path itself, not of the root its name begins with: the volume a
+// folder is mounted on or a link leads to is the one that counts, and Wine answers a question
+// by the root of its drive Z: with a complaint on the program's standard error.
+FileSystemFamily FileSystemOf(const std::filesystem::path& path) {
+  if (IsPipePath(path)) return FileSystemFamily::kUnknown;
+  const HANDLE handle = OpenForFacts(FolderOrHere(path), false);
+  if (handle == INVALID_HANDLE_VALUE) return FileSystemFamily::kUnknown;
+  std::array<wchar_t, MAX_PATH + 1> name{};
+  const bool known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr,
+                                                   name.data(), static_cast<DWORD>(name.size()));
+  CloseHandle(handle);
+  if (!known) return FileSystemFamily::kUnknown;
+  for (const wchar_t* fat : {L"FAT", L"FAT12", L"FAT16", L"FAT32", L"exFAT"}) {
+    if (_wcsicmp(name.data(), fat) == 0) return FileSystemFamily::kFat;
+  }
+  return FileSystemFamily::kOther;
+}
+
+// ----- FileInPlace -----
+
+// The handle of `file` opened once more, for writing, so that no other file of its name can be
+// hit; then its name checked, as the POSIX side compares the file it opened by the name.
+std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
+                                             const std::filesystem::path& path) {
+  if (Released(file.fd_)) return std::nullopt;
+  const HANDLE handle = ReOpenFile(HandleOf(file.fd_), GENERIC_WRITE, kShareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const int fd = DescriptorFor(handle, _O_WRONLY);
+  if (fd < 0) return std::nullopt;
+  FileInPlace opened(fd);
+  // A read-only file is not written, as Windows opens none for writing (Wine does, for root).
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 || !file.IsAt(path)) {
+    return std::nullopt;
+  }
+  return opened;
+}
+
+FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    outOfSpace_ = other.outOfSpace_;
+    writtenFrom_ = other.writtenFrom_;
+    writtenTo_ = other.writtenTo_;
+    sentFrom_ = other.sentFrom_;
+    sentTo_ = other.sentTo_;
+  }
+  return *this;
+}
+
+FileInPlace::~FileInPlace() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+bool FileInPlace::Failed(int error) {
+  outOfSpace_ = NoSpace(static_cast<DWORD>(error));
+  return false;
+}
+
+bool FileInPlace::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  DWORD error = 0;
+  if (!WriteAllAt(HandleOf(fd_), offset, bytes, error)) return Failed(static_cast<int>(error));
+  Wrote(offset, bytes.size());
+  return true;
+}
+
+bool FileInPlace::Resize(std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return SetFileInformationByHandle(HandleOf(fd_), FileEndOfFileInfo, &end, sizeof end) ||
+         Failed(static_cast<int>(GetLastError()));
+}
+
+// Windows has no sync_file_range: as OutputFile::WriteBack, the whole file is flushed, once
+// something was written since the last call.
+bool FileInPlace::WriteBack() {
+  if (writtenFrom_ == writtenTo_) return true;
+  if (!Sync()) return false;
+  writtenFrom_ = writtenTo_ = 0;
+  return true;
+}
+
+bool FileInPlace::Sync() {
+  DWORD error = 0;
+  return FlushFile(HandleOf(fd_), error) || Failed(static_cast<int>(error));
+}
+
+// ----- ScratchFile -----
+
+namespace {
+
+// How many fresh names a scratch file tries, each taken already by another file, before it
+// gives up.
+constexpr int kScratchTries = 100;
+
+// A name no file of this folder is likely to have: this process's and a random number's.
+std::wstring ScratchName(std::mt19937_64& random) {
+  wchar_t name[64];
+  std::swprintf(name, std::size(name), L"vrek-%lx-%016llx.tmp", GetCurrentProcessId(),
+                static_cast<unsigned long long>(random()));
+  return name;
+}
+
+}  // namespace
+
+// Made anew (CREATE_NEW, never an existing file), shared with nobody, removed by the system
+// when its last handle closes: the process's end, however it ends, closes it.
+std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& folder) {
+  std::mt19937_64 random(std::random_device{}() ^
+                         (static_cast<std::uint64_t>(GetTickCount64()) << 20));
+  for (int attempt = 0; attempt < kScratchTries; ++attempt) {
+    const fs::path path = FolderOrHere(folder) / ScratchName(random);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const int fd = DescriptorFor(handle, _O_RDWR);
+      if (fd < 0) return std::nullopt;
+      return ScratchFile(fd);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    outOfSpace_ = other.outOfSpace_;
+  }
+  return *this;
+}
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+bool ScratchFile::Append(std::span<const std::uint8_t> bytes) {
+  DWORD error = 0;
+  if (!WriteAllAt(HandleOf(fd_), size_, bytes, error)) {
+    outOfSpace_ = NoSpace(error);
+    return false;
+  }
+  size_ += bytes.size();
+  return true;
+}
+
+std::optional<std::size_t> ScratchFile::ReadAt(std::uint64_t offset,
+                                               std::span<std::uint8_t> out) const {
+  return ReadAllAt(HandleOf(fd_), offset, out);
 }
 
 }  // namespace files
