@@ -109,6 +109,10 @@ Program::~Program() {
   if (err_ >= 0) ::close(err_);
 }
 
+void Program::Kill() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 bool Program::Running() const {
   siginfo_t info{};
   info.si_pid = 0;

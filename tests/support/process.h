@@ -40,6 +40,9 @@ class Program {
   pid_t Pid() const { return pid_; }
   // Whether it has not ended yet.
   bool Running() const;
+  // Ends it at once, giving it no chance to clean up, as a power cut or a crash would: SIGKILL
+  // (Windows: TerminateProcess). Wait then collects what it wrote.
+  void Kill();
   // Collects the outputs and waits for the end.
   Outcome Wait();
 

@@ -157,6 +157,10 @@ Program::~Program() {
   if (err_ >= 0) _close(err_);
 }
 
+void Program::Kill() {
+  if (process_ != nullptr) TerminateProcess(process_, 128 + 9);
+}
+
 bool Program::Running() const {
   return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
 }

@@ -31,6 +31,11 @@ bool ReadFailsAt(std::uint64_t offset);
 // card: the descriptor is swapped for one of UnreadableFile(). Returns false when it cannot.
 bool BreakOpenFile(const std::filesystem::path& path);
 
+// Makes the writes of `path`, which this process holds open, fail from now on as on a card that
+// has filled up or gone: every descriptor on it is swapped for one of FullDevice(). Returns false
+// when it cannot.
+bool FillOpenFile(const std::filesystem::path& path);
+
 // Makes a named pipe (a FIFO) at `path`. False where pipes are no files of a folder (Windows).
 bool MakeNamedPipeAt(const std::filesystem::path& path);
 
@@ -55,6 +60,10 @@ bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::pat
 
 // The bytes a file takes on its volume: fewer than its length where it has holes.
 std::uint64_t StoredBytes(const std::filesystem::path& path);
+
+// Which file `path` names on its volume (POSIX: the inode; Windows: the file index), so that a
+// test sees whether a name still leads to the same file; 0 when nothing is there.
+std::uint64_t FileNumberOf(const std::filesystem::path& path);
 
 // Whether this Windows program runs under Wine, which emulates some calls only in part (a file
 // removed while open does not say so). Always false on POSIX.

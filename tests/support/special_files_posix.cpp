@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/disk_builders.h"
 #include "tests/support/test_files.h"
@@ -51,19 +52,37 @@ bool ReadFailsAt(std::uint64_t offset) {
   return fails;
 }
 
-bool BreakOpenFile(const fs::path& path) {
+namespace {
+
+// Swaps the descriptors of this process on `path` (the first, or with `every` all) for ones of
+// `device` opened with `flags`.
+bool SwapOpenFile(const fs::path& path, const char* device, int flags, bool every) {
   const fs::path target = fs::canonical(path);
+  std::vector<int> found;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     if (fs::read_symlink(entry.path(), ec) != target || ec) continue;
-    const int fd = std::stoi(entry.path().filename().string());
-    const int mem = ::open(kMemory, O_RDONLY | O_CLOEXEC);
-    if (mem < 0) return false;
-    const bool swapped = ::dup2(mem, fd) == fd;
-    ::close(mem);
-    return swapped;
+    found.push_back(std::stoi(entry.path().filename().string()));
+    if (!every) break;
   }
-  return false;
+  for (const int fd : found) {
+    const int swap = ::open(device, flags | O_CLOEXEC);
+    if (swap < 0) return false;
+    const bool swapped = ::dup2(swap, fd) == fd;
+    ::close(swap);
+    if (!swapped) return false;
+  }
+  return !found.empty();
+}
+
+}  // namespace
+
+bool BreakOpenFile(const fs::path& path) {
+  return SwapOpenFile(path, kMemory, O_RDONLY, false);
+}
+
+bool FillOpenFile(const fs::path& path) {
+  return SwapOpenFile(path, "/dev/full", O_RDWR, true);
 }
 
 bool MakeNamedPipeAt(const fs::path& path) {
@@ -113,6 +132,11 @@ std::uint64_t StoredBytes(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path.string());
   return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+std::uint64_t FileNumberOf(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
 }
 
 bool UnderWine() {

@@ -71,8 +71,12 @@ bool ReadFailsAt(std::uint64_t offset) {
   return fails;
 }
 
-// The core holds its files as C run-time descriptors: find the one on `path` and swap it.
-bool BreakOpenFile(const fs::path& path) {
+namespace {
+
+// The core holds its files as C run-time descriptors: finds those on `path` (the first, or with
+// `every` all) and swaps them for ones of `device`, opened with `flags`.
+bool SwapOpenFile(const fs::path& path, const std::optional<fs::path>& device, int flags,
+                  bool every) {
   const HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
@@ -80,17 +84,30 @@ bool BreakOpenFile(const fs::path& path) {
   BY_HANDLE_FILE_INFORMATION wanted{};
   const bool known = GetFileInformationByHandle(named, &wanted);
   CloseHandle(named);
-  if (!known || !UnreadableFile()) return false;
+  if (!known || !device) return false;
+  bool swappedAny = false;
   for (int fd = 3; fd < 2048; ++fd) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !SameFile(handle, wanted)) continue;
-    const int mem = _wopen(kMemory.c_str(), _O_RDONLY | _O_BINARY);
-    if (mem < 0) return false;
-    const bool swapped = _dup2(mem, fd) == 0;
-    _close(mem);
-    return swapped;
+    const int swap = _wopen(device->c_str(), flags | _O_BINARY);
+    if (swap < 0) return false;
+    const bool swapped = _dup2(swap, fd) == 0;
+    _close(swap);
+    if (!swapped) return false;
+    swappedAny = true;
+    if (!every) break;
   }
-  return false;
+  return swappedAny;
+}
+
+}  // namespace
+
+bool BreakOpenFile(const fs::path& path) {
+  return SwapOpenFile(path, UnreadableFile(), _O_RDONLY, false);
+}
+
+bool FillOpenFile(const fs::path& path) {
+  return SwapOpenFile(path, FullDevice(), _O_RDWR, true);
 }
 
 namespace {
@@ -172,6 +189,17 @@ std::uint64_t StoredBytes(const fs::path& path) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!known) throw std::runtime_error("cannot ask " + path.string());
   return static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+}
+
+std::uint64_t FileNumberOf(const fs::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return known ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
 }
 
 bool UnderWine() {

@@ -1,5 +1,6 @@
 // The file calls on Windows: wide names, offsets past 4 GiB, what opens as what, sparse copies,
-// the lock of two changers, and the rename over a file that is open.
+// the lock of two changers, the rename over a file that is open, writing a file where it stands,
+// scratch files and removing a name.
 #include "platform/files/files.h"
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/special_files.h"
@@ -23,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using windows_test::HeldOpen;
 using namespace testing_support;
+using rewrite_test::Cat;
+using rewrite_test::ReadAt;
 
 std::optional<Bytes> ReadWhole(const fs::path& path) {
   std::optional<files::InputFile> in = files::InputFile::Open(path);
@@ -358,6 +362,195 @@ TEST(WindowsFiles, FreeSpaceAndLinksOfAPlainFolder) {
   EXPECT_GT(*free, 0u);
   EXPECT_EQ(files::ResolveLinks(dir / "disks.vrx"), dir / "disks.vrx") << "no link: as it is";
   EXPECT_TRUE(files::SyncFolder(dir.Path()));
+}
+
+// ----- Writing a file where it stands -----
+
+// A container under a wide name written where it stands past 2^31 and 2^32, lengthened by the
+// write and cut back by Resize; its stamp, refreshed, follows what was done to it.
+TEST(WindowsFiles, InPlaceWritesAtSixtyFourBitOffsetsAndResizes) {
+  const TempDir dir;
+  const fs::path path = dir.Path() / fs::path(u8"Hry čřž.vrx");
+  const Bytes start = Pattern(10'000, 1);
+  WriteBytes(path, start);
+  std::optional<files::InputFile> in = files::InputFile::Open(path);
+  ASSERT_TRUE(in.has_value());
+  const files::FileStamp opened = in->Stamp();
+  EXPECT_EQ(opened, files::InputFile::Open(path)->Stamp()) << "one file, one stamp";
+  std::optional<files::FileInPlace> out = files::FileInPlace::Open(*in, path);
+  ASSERT_TRUE(out.has_value());
+
+  const Bytes inside = Pattern(3'000, 2), low = Pattern(4'096, 3), high = Pattern(4'096, 4);
+  const std::uint64_t highAt = (1ULL << 32) + 77;
+  ASSERT_TRUE(out->WriteAt(500, inside));
+  ASSERT_TRUE(out->WriteAt((1ULL << 31) - 2'000, low));
+  ASSERT_TRUE(out->WriteAt(highAt, high));
+  ASSERT_TRUE(out->WriteRepeatedAt(highAt + high.size(), 0xE5, 5'000));
+  ASSERT_TRUE(out->WriteBack());
+  ASSERT_TRUE(out->Sync());
+  ASSERT_TRUE(in->Refresh());
+  EXPECT_EQ(in->Size(), highAt + high.size() + 5'000);
+  EXPECT_NE(in->Stamp(), opened);
+  EXPECT_EQ(in->Stamp().inode, opened.inode) << "the same file, written where it stands";
+
+  EXPECT_TRUE(SameBytes(ReadAt(path, 0, 10'000),
+                        Cat({Slice(start, 0, 500), inside, Slice(start, 3'500, 6'500)})));
+  EXPECT_TRUE(SameBytes(ReadAt(path, 10'000, 4'096), Bytes(4'096, 0)));
+  EXPECT_TRUE(SameBytes(ReadAt(path, (1ULL << 31) - 2'000, 4'096), low));
+  EXPECT_TRUE(SameBytes(ReadAt(path, highAt, 4'096), high));
+  EXPECT_TRUE(SameBytes(ReadAt(path, highAt + high.size(), 6'000), Bytes(5'000, 0xE5)));
+
+  ASSERT_TRUE(out->Resize(4'000));
+  ASSERT_TRUE(out->Sync());
+  ASSERT_TRUE(in->Refresh());
+  EXPECT_EQ(in->Size(), 4'000u);
+  EXPECT_EQ(fs::file_size(path), 4'000u);
+  EXPECT_TRUE(SameBytes(ReadAt(path, 0, 5'000),
+                        Cat({Slice(start, 0, 500), inside, Slice(start, 3'500, 500)})));
+}
+
+// The file cannot be written where it stands: read-only, held by another program that lets
+// nobody write it, or its name leads to another file by now. Nothing opens, nothing is written.
+struct UnwritableCase {
+  const char* name;
+  std::function<std::optional<HeldOpen>(const fs::path& path)> make;
+};
+const UnwritableCase kUnwritable[] = {
+    {"ReadOnly",
+     [](const fs::path& path) {
+       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+       return std::optional<HeldOpen>();
+     }},
+    {"HeldByAReaderWhoSharesNoWrites",
+     [](const fs::path& path) {
+       return std::optional<HeldOpen>(std::in_place, path, GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE);
+     }},
+    {"NameTakenByAnotherFile",
+     [](const fs::path& path) {
+       fs::path moved = path;
+       moved += ".old";
+       fs::rename(path, moved);
+       WriteBytes(path, Pattern(2'000, 9));
+       return std::optional<HeldOpen>();
+     }},
+};
+
+class InPlaceRefused : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(InPlaceRefused, NothingOpensAndNothingIsWritten) {
+  const TempDir dir;
+  const fs::path path = dir / "disks.vrx";
+  WriteBytes(path, Pattern(2'000, 1));
+  std::optional<files::InputFile> in = files::InputFile::Open(path);
+  ASSERT_TRUE(in.has_value());
+  const Bytes before = Pattern(2'000, 1);
+  std::optional<HeldOpen> held = GetParam().make(path);
+  if (held) {
+    ASSERT_TRUE(held->Held());
+  }
+  const Bytes there = ReadBytes(path);
+
+  EXPECT_FALSE(files::FileInPlace::Open(*in, path).has_value());
+  held.reset();
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadBytes(path), there);
+  Bytes opened(2'000);
+  EXPECT_EQ(in->ReadAt(0, opened), 2'000u);
+  EXPECT_EQ(opened, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InPlaceRefused, ::testing::ValuesIn(kUnwritable), RowName());
+
+// ----- Scratch files, new files, removing a name -----
+
+std::size_t EntriesIn(const fs::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Shared with nobody while it lives, and gone with the object, past 4 GiB of appends or not.
+TEST(WindowsFiles, ScratchFileKeepsItsBytesForItselfAndGoes) {
+  const TempDir dir;
+  const fs::path folder = dir.Path() / fs::path(u8"dočasné");
+  fs::create_directory(folder);
+  {
+    std::optional<files::ScratchFile> scratch = files::ScratchFile::Create(folder);
+    ASSERT_TRUE(scratch.has_value());
+    const Bytes first = Pattern(70'000, 1), second = Pattern(30'000, 2);
+    ASSERT_TRUE(scratch->Append(first));
+    ASSERT_TRUE(scratch->Append(second));
+    EXPECT_EQ(scratch->Size(), 100'000u);
+    Bytes got(40'000);
+    EXPECT_EQ(scratch->ReadAt(50'000, got), 40'000u);
+    EXPECT_TRUE(SameBytes(got, Cat({Slice(first, 50'000, 20'000), Slice(second, 0, 20'000)})));
+    EXPECT_EQ(scratch->ReadAt(99'000, got), 1'000u) << "a read across the end stops there";
+
+    ASSERT_EQ(EntriesIn(folder), 1u);
+    const fs::path name = fs::directory_iterator(folder)->path();
+    EXPECT_FALSE(files::InputFile::Open(name).has_value()) << "nobody else opens it";
+    files::ScratchFile moved = std::move(*scratch);
+    scratch.reset();
+    EXPECT_EQ(moved.ReadAt(0, got), 40'000u) << "the moved object keeps the file";
+  }
+  EXPECT_EQ(EntriesIn(folder), 0u);
+  EXPECT_FALSE(files::ScratchFile::Create(dir / "missing").has_value());
+}
+
+TEST(WindowsFiles, NewFileOnlyWhereNothingStands) {
+  const TempDir dir;
+  WriteBytes(dir / "there", Bytes{1, 2});
+  fs::create_directory(dir / "folder");
+  for (const bool privateToUser : {false, true}) {
+    SCOPED_TRACE(privateToUser ? "private" : "shared");
+    EXPECT_FALSE(files::CreateNew(dir / "there", privateToUser).has_value());
+    EXPECT_FALSE(files::CreateNew(dir / "folder", privateToUser).has_value());
+    EXPECT_EQ(ReadBytes(dir / "there"), (Bytes{1, 2}));
+  }
+  std::optional<files::OutputFile> made = files::CreateNew(dir / "disks.vrx.journal", true);
+  ASSERT_TRUE(made.has_value());
+  ASSERT_TRUE(made->Write(Pattern(500, 3)));
+  ASSERT_TRUE(made->Finish());
+  EXPECT_EQ(ReadBytes(dir / "disks.vrx.journal"), Pattern(500, 3));
+}
+
+// A file's name goes, and only a file's: another name of it stays, a folder stays, a name that
+// is not there counts as gone, and a file another program holds without letting it be removed
+// stays and says so.
+TEST(WindowsFiles, RemoveFileTakesANameOfAFileOnly) {
+  const TempDir dir;
+  WriteBytes(dir / "journal", Pattern(100, 1));
+  fs::create_hard_link(dir / "journal", dir / "other name");
+  fs::create_directory(dir / "folder");
+  WriteBytes(dir / "held", Pattern(100, 2));
+
+  EXPECT_TRUE(files::RemoveFile(dir / "journal"));
+  EXPECT_FALSE(fs::exists(dir / "journal"));
+  EXPECT_EQ(ReadBytes(dir / "other name"), Pattern(100, 1));
+  EXPECT_TRUE(files::RemoveFile(dir / "journal")) << "gone already";
+  EXPECT_TRUE(files::RemoveFile(dir / "missing" / "journal"));
+  EXPECT_FALSE(files::RemoveFile(dir / "folder"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  {
+    const HeldOpen reader(dir / "held", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.Held());
+    EXPECT_FALSE(files::RemoveFile(dir / "held"));
+  }
+  EXPECT_EQ(ReadBytes(dir / "held"), Pattern(100, 2));
+}
+
+// Where the tests run, no FAT: Wine says NTFS of every drive it makes of Linux's folders, a FAT
+// mount included, so the card's family is only told on real Windows.
+TEST(WindowsFiles, FileSystemOfAFolderAndAFile) {
+  const TempDir dir;
+  WriteBytes(dir / "disks.vrx", Bytes{1});
+  const files::FileSystemFamily family = files::FileSystemOf(dir.Path());
+  EXPECT_NE(family, files::FileSystemFamily::kUnknown);
+  EXPECT_EQ(files::FileSystemOf(dir / "disks.vrx"), family);
+  EXPECT_EQ(files::FileSystemOf(dir / "missing" / "disks.vrx"), files::FileSystemFamily::kUnknown);
+  if (UnderWine()) {
+    EXPECT_EQ(family, files::FileSystemFamily::kOther);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a rewrite meets on Windows its own way, where the Linux tests use links, named pipes,
 // owners and permission bits: files held open by other programs, read-only and hidden
-// containers, other names of a file, long names, the largest container.
+// containers, other names of a file, long names, the largest container; a change in place that
+// cannot write the container, or whose card stops taking writes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <optional>
 
 #include "container/copy_file.h"
+#include "container/journal.h"
 #include "container/rewrite.h"
+#include "container/staged_images.h"
 #include "platform/files/files.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
@@ -191,6 +194,77 @@ TEST_F(WindowsRewrite, FullSparseContainerReplacedAtTheLastPosition) {
   // Holes stayed holes: the copy stores little more than the five disks written.
   EXPECT_LT(testing_support::StoredBytes(container_), 64u << 20);
 }
+
+// ----- Changes in place -----
+
+vrx::ChangeOptions InPlace() {
+  vrx::ChangeOptions options;
+  options.way = vrx::WriteWay::kInPlace;
+  return options;
+}
+
+// A read-only container asked to change in place is not opened for writing; by the copy, which
+// Windows does not let replace it either: the container keeps its bytes, the copy stays.
+TEST_F(WindowsRewrite, ReadOnlyContainerInPlaceIsNeitherWrittenNorReplaced) {
+  const Bytes container = MakeContainer(3, 0);
+  WriteBytes(container_, container);
+  ASSERT_TRUE(SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_READONLY));
+  const Bytes slot = SlotImage();
+
+  const Failure failure =
+      vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {}, InPlace());
+
+  EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
+  SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, Disk(container, 2)})));
+  EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
+}
+
+// The card stops taking writes at a moment of a change in place (its descriptors swapped for a
+// device on which every write fails as on a full card, the undo's writes included): the journal
+// stays, and the next open puts the old container back, to the byte. Windows' counterpart of
+// the Linux tests that shut an ext4 down.
+struct StopCase {
+  const char* name;
+  int atReport;  // the writes fail from this progress report on (1: the first)
+};
+const StopCase kStopCases[] = {{"BeforeTheFirstWrite", 1}, {"BetweenTwoChunks", 2}};
+
+class CardStops : public Workspace, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CardStops, NextOpenUndoesTheChange) {
+  if (!testing_support::FullDevice()) {
+    GTEST_SKIP() << "no device here on which every write fails (Wine passes Linux's /dev/full "
+                    "through Z:; Windows has none)";
+  }
+  const Bytes container = MakeContainer(24, 0);
+  WriteBytes(container_, container);
+  Failure failure;
+  std::optional<vrx::StagedImages> staged = vrx::StagedImages::Create(failure, dir_.Path());
+  ASSERT_TRUE(staged.has_value());
+  const Bytes slot = Pattern(kSlot, 8);
+  for (int i = 0; i < 22; ++i) {  // two chunks of writing
+    ASSERT_EQ(staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot), 1 + i),
+              Failure{});
+  }
+  int reports = 0;
+  bool stopped = false;
+  const vrx::ProgressFn stopAt = [&](std::uint64_t, std::uint64_t) {
+    if (++reports == GetParam().atReport) stopped = testing_support::FillOpenFile(container_);
+    return true;
+  };
+
+  EXPECT_EQ(vrx::ImportImages(container_, *staged, vrx::rmReplace, stopAt, InPlace()).kind,
+            FailureKind::kUndoFailed);
+  ASSERT_TRUE(stopped) << "the container's writes could not be made to fail";
+  EXPECT_TRUE(fs::exists(dir_ / "disks.vrx.journal"));
+  EXPECT_EQ(vrx::RecoverContainer(container_).kind, vrx::RecoveryKind::kUndone);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CardStops, ::testing::ValuesIn(kStopCases), RowName());
 
 }  // namespace
 }  // namespace rewrite_test
