@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows release of a finished cross build (default: build-windows) against the Linux
 # build (default: build): the zip holds vrx.exe, the README and the LICENSE and nothing else;
-# vrx.exe loads only DLLs that are part of Windows; and the same session of commands gives, with
-# vrx.exe under Wine and with the Linux vrx, the same container, export and outputs, byte for
-# byte.
+# vrx.exe loads only DLLs that are part of Windows; and the same session of commands (changes by
+# the copy and in place, batches among them) gives, with vrx.exe under Wine and with the Linux
+# vrx, the same container, export and outputs, byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -85,16 +85,29 @@ run_session() {  # FOLDER VRX...
     "$@" delete disky.vrx 3 --yes
     "$@" create disky.vrx 9 2
     "$@" import disky.vrx 4953 long.img 2>long.err
+    # Changes in place (a disk written over, a batch over disks and past the end, a batch
+    # appended, the last disk deleted), which leave the container the same file (Wine's files
+    # are this machine's), and a batch by the copy.
+    stat -c %i disky.vrx >before-in-place
+    "$@" import disky.vrx 1 fat.img --rewrite --yes --in-place 2>>changes.err
+    "$@" import disky.vrx 4 noise.img demo.d80 fat.img --rewrite --yes --in-place 2>>changes.err
+    "$@" import disky.vrx 20 demo.d80 short.img --in-place 2>>changes.err
+    "$@" delete disky.vrx 8 --yes --in-place 2>>changes.err
+    stat -c %i disky.vrx | cmp -s - before-in-place || { echo "not changed in place"; exit 1; }
+    "$@" import disky.vrx 0 demo.d80 fat.img --copy 2>>changes.err
     "$@" export disky.vrx 1 out.d80
     "$@" list disky.vrx >list.txt
     "$@" list disky.vrx --json >list.json
     "$@" verify disky.vrx >verify.txt
-    "$@" files disky.vrx 2 >files.txt
+    "$@" files disky.vrx 3 >files.txt
   ) >"$folder.log" 2>&1 || { cat "$folder.log"; fail "a command failed in $folder"; }
+  # A change leaves neither its journal nor its copy.
+  leftover=$(cd "$folder" && ls -d ./*.journal ./*.new 2>/dev/null || true)
+  [ -z "$leftover" ] || fail "left in $folder: $leftover"
 }
 run_session "$work/linux" "$linux/cli/vrx"
 run_session "$work/windows" "$source/cmake/wine-run.sh" "$windows/wine" "$exe"
-for made in disky.vrx out.d80 list.txt list.json verify.txt files.txt long.err; do
+for made in disky.vrx out.d80 list.txt list.json verify.txt files.txt long.err changes.err; do
   cmp "$work/linux/$made" "$work/windows/$made" ||
     fail "$made differs between the Linux vrx and vrx.exe"
 done
