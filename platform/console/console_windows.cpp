@@ -79,7 +79,8 @@ BOOL WINAPI OnControl(DWORD event) {
     default:
       return FALSE;
   }
-  // The process ends when this handler returns: the cancel first removes the copy.
+  // The process ends when this handler returns: the cancel first removes the copy, or undoes a
+  // change in place.
   if (cleanedUp != nullptr) WaitForSingleObject(cleanedUp, kCleanupMilliseconds);
   return TRUE;
 }
