@@ -1,7 +1,7 @@
 // The container's safety through the real binary, where others can reach it: files another user
 // puts at the copy's name in a shared folder, a container that is a link, the owner of a
 // container changed by root, a huge file under a memory limit, an export onto an existing file
-// on a full card, and names that would drive the terminal.
+// on a full card, the images a killed batch set aside, and names that would drive the terminal.
 #ifndef _WIN32
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,9 +10,12 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container/layout.h"
@@ -222,6 +225,53 @@ TEST_F(VrxTest, ExportOntoAnExistingFileOnAFullCardKeepsIt) {
                              output.string() + ". \n");
   EXPECT_TRUE(SameBytes(ReadBytes(output), old));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "card"), fs::directory_iterator()), 1);
+}
+
+// Whether `pid` holds a file of `folder` open: on Windows, a name stands there while it is
+// open; on Linux an unnamed one (O_TMPFILE) shows only among the process's descriptors.
+bool HoldsAFileOf(pid_t pid, const fs::path& folder) {
+#ifdef _WIN32
+  (void)pid;
+  return !fs::is_empty(folder);
+#else
+  std::error_code ec;
+  const std::string within = fs::canonical(folder).string() + "/";
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec).string().starts_with(within)) return true;
+  }
+  return false;
+#endif
+}
+
+// The images of a batch read from pipes are set aside in a scratch file of the temporary folder
+// that nothing is left of once vrx is gone, however it ends: here killed while it waits for the
+// writers of its pipes.
+TEST_F(VrxTest, ImagesSetAsideLeaveNothingWhenVrxIsKilled) {
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directory(temporary);
+  std::vector<std::unique_ptr<testing_support::NamedPipe>> pipes;
+  std::vector<std::string> argv = {VRX_BINARY, "import", container_.string(), "1"};
+  for (const char* name : {"p1", "p2", "p3"}) {  // each waited for half a second
+    fs::create_directory(dir_ / name);
+    pipes.push_back(std::make_unique<testing_support::NamedPipe>(dir_ / name));
+    argv.push_back(pipes.back()->Path().string());
+  }
+  const std::string folder = temporary.string();
+  testing_support::Program vrx(
+      argv, testing_support::EnvironmentWith(
+                {"TMPDIR", "TMP", "TEMP", "LC_*", "LANG*"},
+                {"TMPDIR=" + folder, "TMP=" + folder, "TEMP=" + folder, "LC_ALL=C.UTF-8"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HoldsAFileOf(vrx.Pid(), temporary) && vrx.Running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(HoldsAFileOf(vrx.Pid(), temporary)) << "vrx set no scratch file up in " << folder;
+  vrx.Kill();
+  vrx.Wait();
+
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
 }
 
 // Control characters in a name (an escape sequence that would retitle the window, a bell) are
