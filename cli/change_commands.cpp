@@ -138,7 +138,8 @@ int ImportCommand(const Arguments& arguments) {
     vrx::Failure failure;
     {
       ProgressBar bar;
-      failure = vrx::ImportImages(NativePath(arguments.container), images, mode, bar.Callback(), options);
+      failure =
+          vrx::ImportImages(NativePath(arguments.container), images, mode, bar.Callback(), options);
     }
     if (failure.kind == vrx::FailureKind::kCancelled) {
       report.cancelled = true;

@@ -19,7 +19,8 @@ int Run(const cli::Arguments& arguments) {
   // half-written container would mislead, and a change must start from a whole one. A change
   // under way in another program is left to it. A journal that stays (another file's, or one
   // that could not be undone) refuses a change, which then says so itself.
-  const vrx::Failure note = vrx::RecoveryNote(vrx::RecoverContainer(cli::NativePath(arguments.container)));
+  const vrx::Failure note =
+      vrx::RecoveryNote(vrx::RecoverContainer(cli::NativePath(arguments.container)));
   const bool changes = arguments.command == Command::kImport ||
                        arguments.command == Command::kCreate ||
                        arguments.command == Command::kDelete || arguments.command == Command::kMove;
