@@ -33,4 +33,23 @@ fi
 if "$server" -p60 </dev/null >/dev/null 2>&1; then
   "$loader" wineboot </dev/null >/dev/null 2>&1 || true
 fi
-exec "$loader" "$@"
+# Under many starts at once, Wine's loader now and then gives up at once (status 1, not a word
+# written, some milliseconds after it began), before the program has run at all. Such a start
+# is made again, twice at most, and noted in the prefix's retries.log; a program that ran writes
+# something (vrx an error, a test its header), so nothing it did is repeated.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for try in 1 2 3; do
+  began=$(date +%s)
+  status=0
+  "$loader" "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -ne 1 ] || [ -s "$out" ] || [ -s "$err" ] || [ $(($(date +%s) - began)) -gt 1 ] ||
+    [ "$try" -eq 3 ]; then
+    break
+  fi
+  echo "$(date '+%F %T') start $try of $* gave up at once, made again" >>"$prefix/retries.log"
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"
