@@ -1,10 +1,6 @@
 // The commands that change a container: import, create, delete and move. Each change is one
 // pass of the core (a batch of images too), in place or by the copy, under a progress bar and
 // a Ctrl+C that cancels it cleanly.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -22,6 +18,7 @@
 #include "container/journal.h"
 #include "container/rewrite.h"
 #include "diskimage/image_reader.h"
+#include "platform/files/files.h"
 
 namespace cli {
 namespace {
@@ -78,37 +75,26 @@ vrx::ChangeOptions Options(const Arguments& arguments,
 vrx::Failure Rewrite(const Arguments& arguments, vrx::BufferSpan buffer, vrx::RewriteMode mode,
                      int position, int count, const vrx::ChangeOptions& options) {
   ProgressBar bar;
-  return vrx::RewriteContainer(arguments.container, buffer, mode, position, count, bar.Callback(),
-                               options);
+  return vrx::RewriteContainer(NativePath(arguments.container), buffer, mode, position, count,
+                               bar.Callback(), options);
 }
-
-// A file that this command created, known by its identity so that only it is ever removed.
-struct CreatedFile {
-  dev_t device;
-  ino_t inode;
-};
 
 // Creates an empty container where none is, exclusively (never truncating one that appeared
-// meanwhile). Nothing when a file is there already, or none can be made: the rewrite then
-// works on, or reports, what is there.
-std::optional<CreatedFile> CreateEmptyContainer(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  ::close(fd);
-  if (!known) return std::nullopt;
-  return CreatedFile{st.st_dev, st.st_ino};
+// meanwhile), and returns it open, so that it is known by its identity and only it is ever
+// removed. Nothing when a file is there already, or none can be made: the rewrite then works
+// on, or reports, what is there.
+std::optional<files::InputFile> CreateEmptyContainer(const std::filesystem::path& path) {
+  std::optional<files::OutputFile> made = files::CreateNew(path);
+  if (!made || !made->Close()) return std::nullopt;
+  return files::InputFile::Open(path);
 }
 
-// Removes the container that CreateEmptyContainer made, while it is still that empty file and
-// no other changer is at work on it (one that holds its lock may be filling it).
-void RemoveCreatedContainer(const std::string& path, const CreatedFile& created) {
+// Removes the container that CreateEmptyContainer made, while it is still that empty file,
+// unchanged, and no other changer is at work on it (one that holds its lock may be filling it).
+void RemoveCreatedContainer(const std::filesystem::path& path, const files::InputFile& created) {
   const vrx::LockedContainer locked = vrx::LockForChange(path, std::chrono::milliseconds(0));
-  struct stat st {};
-  if (locked.lock && ::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device &&
-      st.st_ino == created.inode && st.st_size == 0) {
-    ::unlink(path.c_str());
+  if (locked.lock && created.Size() == 0 && created.Unchanged(path)) {
+    files::RemoveFile(path);
   }
 }
 
@@ -138,13 +124,13 @@ int ImportCommand(const Arguments& arguments) {
   vrx::BatchSteps steps;
   steps.load = [&](const std::string& file) {
     // A file that cannot be read is named once, in the report.
-    const diskimage::LoadedImage image = diskimage::LoadImage(file, buffer.Span());
+    const diskimage::LoadedImage image = diskimage::LoadImage(NativePath(file), buffer.Span());
     const std::string note = diskimage::LeftOutNote(image, PathForMessage(file)).text;
     if (!note.empty()) leftOut.push_back(note);
     return image.status == diskimage::LoadStatus::kLoaded;
   };
   // An image file is read again by the pass, as it was read first.
-  steps.pathOf = [](const std::string& file) { return std::filesystem::path(file); };
+  steps.pathOf = [](const std::string& file) { return NativePath(file); };
   steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
     return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
   };
@@ -152,7 +138,8 @@ int ImportCommand(const Arguments& arguments) {
     vrx::Failure failure;
     {
       ProgressBar bar;
-      failure = vrx::ImportImages(arguments.container, images, mode, bar.Callback(), options);
+      failure =
+          vrx::ImportImages(NativePath(arguments.container), images, mode, bar.Callback(), options);
     }
     if (failure.kind == vrx::FailureKind::kCancelled) {
       report.cancelled = true;
@@ -179,12 +166,13 @@ int ImportCommand(const Arguments& arguments) {
 
 int CreateCommand(const Arguments& arguments) {
   // A new user starts a container from nothing: the blank disks go into an empty file.
-  const std::optional<CreatedFile> created = CreateEmptyContainer(arguments.container);
+  const std::filesystem::path container = NativePath(arguments.container);
+  const std::optional<files::InputFile> created = CreateEmptyContainer(container);
   WorkingBuffer buffer;
   InterruptCatcher interrupts;
   const vrx::Failure failure = Rewrite(arguments, buffer.Span(), vrx::rmInsertBlank,
                                        arguments.position, arguments.count, Options(arguments));
-  if (failure && created) RemoveCreatedContainer(arguments.container, *created);
+  if (failure && created) RemoveCreatedContainer(container, *created);
   return Finish(failure, arguments);
 }
 
@@ -222,7 +210,7 @@ int MoveCommand(const Arguments& arguments) {
   vrx::Failure failure;
   {
     ProgressBar bar;
-    failure = vrx::MoveDisk(arguments.container, arguments.position, arguments.target,
+    failure = vrx::MoveDisk(NativePath(arguments.container), arguments.position, arguments.target,
                             bar.Callback(), Options(arguments));
   }
   return Finish(failure, arguments);

@@ -1,13 +1,14 @@
 // Asking before a recognised virtual disk is lost.
 #include "cli/confirmation.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "platform/console/console.h"
 #include "platform/text/cp1250.h"
 
 namespace cli {
@@ -25,19 +26,18 @@ bool IsYes(std::string answer) {
 
 bool ConfirmDataLoss(const vrx::MessageText& question, bool yes) {
   if (yes) return true;
-  if (!::isatty(STDIN_FILENO)) {
+  if (!console::InputIsTerminal()) {
     PrintError(text::Cp1250ToUtf8(question.caption + " " + question.text));
     PrintError(
         "standard input is not a terminal, so nobody can answer: nothing was changed. "
         "Give --yes to go on without the question.");
     return false;
   }
-  std::fprintf(stderr, "%s [y/N] ",
-               Cp1250ToTerminal(question.caption + " " + question.text).c_str());
+  console::Write(console::Stream::kError,
+                 Cp1250ToTerminal(question.caption + " " + question.text) + " [y/N] ");
   std::fflush(stderr);
-  std::string answer;
-  for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) answer.push_back(static_cast<char>(c));
-  if (IsYes(answer)) return true;
+  const std::optional<std::string> answer = console::ReadLine();
+  if (answer && IsYes(*answer)) return true;
   PrintError("not confirmed: nothing was changed.");
   return false;
 }

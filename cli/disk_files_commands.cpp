@@ -13,6 +13,7 @@
 #include "diskimage/disk_files.h"
 #include "diskimage/disk_find.h"
 #include "diskimage/fat12_extract.h"
+#include "platform/console/console.h"
 #include "platform/files/files.h"
 #include "platform/text/utf8.h"
 
@@ -25,7 +26,7 @@ using diskimage::DiskFiles;
 using diskimage::DiskFilesStatus;
 
 void PrintOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  console::Write(console::Stream::kOutput, text);
 }
 
 // A name from a disk as the terminal may show it: control characters become "?", so that no
@@ -57,7 +58,7 @@ std::string PathText(const fs::path& path) {
 // The disk at the command's position read whole; says why and returns nothing when its files
 // cannot be shown.
 std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
-  DiskFiles files = diskimage::ReadDiskFiles(arguments.container, arguments.position);
+  DiskFiles files = diskimage::ReadDiskFiles(NativePath(arguments.container), arguments.position);
   switch (files.status) {
     case DiskFilesStatus::kRead:
       if (!files.tree.volume) {
@@ -152,10 +153,10 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
   // Into the current folder, or into a folder named as OUTPUT, under the file's own name.
   const fs::path name = fat12::PathFromUtf8(fat12::SafeFileName(node.entry.name));
   std::error_code error;
-  const fs::path target = arguments.output.empty() ? name
-                          : fs::is_directory(fs::path(arguments.output), error)
-                              ? arguments.output / name
-                              : fs::path(arguments.output);
+  const fs::path output = NativePath(arguments.output);
+  const fs::path target = arguments.output.empty()          ? name
+                          : fs::is_directory(output, error) ? output / name
+                                                            : output;
   const fat12::ExtractStatus status = fat12::WriteNewFile(target, file.bytes, arguments.force);
   if (status == fat12::ExtractStatus::kWritten) return kSuccess;
   PrintError(PathText(target) + ": " + StatusText(status) +
@@ -166,7 +167,7 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
 }
 
 int GetAll(const Arguments& arguments, const DiskFiles& files) {
-  const fs::path folder(arguments.output);
+  const fs::path folder = NativePath(arguments.output);
   std::error_code error;
   if (!fs::is_directory(folder, error) &&
       files::MakeFolder(folder) == files::FolderStatus::kFailed) {
@@ -267,7 +268,7 @@ int FindCommand(const Arguments& arguments) {
   if (!pattern) return kWrongUsage;  // the command line refuses an empty pattern first
   MatchPrinter printer(arguments.json);
   const diskimage::FindResult result =
-      diskimage::FindInContainer(arguments.container, *pattern, printer);
+      diskimage::FindInContainer(NativePath(arguments.container), *pattern, printer);
   if (!result.scan.opened) {
     PrintFailure({vrx::FailureKind::kOpenContainer}, arguments.container);
     return kFailure;

@@ -8,12 +8,13 @@
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "platform/console/console.h"
 
 namespace cli {
 namespace {
 
 void PrintOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  console::Write(console::Stream::kOutput, text);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ int ExportCommand(const Arguments& arguments) {
   WorkingBuffer buffer;
   vrx::ScanRequest request;
   request.exportPosition = arguments.position;
-  request.exportPath = arguments.output;
+  request.exportPath = NativePath(arguments.output);
   const Listing listing = ListContainer(arguments.container, buffer.Span(), request);
   const vrx::ScanResult& scan = listing.scan;
   if (scan.listing) {
@@ -60,7 +61,7 @@ int VerifyCommand(const Arguments& arguments) {
   WorkingBuffer buffer;
   const Listing listing = ListContainer(arguments.container, buffer.Span());
   std::error_code error;
-  const std::uintmax_t length = std::filesystem::file_size(arguments.container, error);
+  const std::uintmax_t length = std::filesystem::file_size(NativePath(arguments.container), error);
   if (!listing.scan.opened || error) {
     PrintFailure({vrx::FailureKind::kOpenContainer}, arguments.container);
     return kFailure;

@@ -1,6 +1,7 @@
 // A container listed as the window lists it.
 #include "cli/listing.h"
 
+#include "cli/terminal_text.h"
 #include "container/working_buffer.h"
 
 namespace cli {
@@ -30,7 +31,7 @@ vrx::ScanResult Scan(const std::string& path, vrx::BufferSpan buffer,
                      const vrx::ScanRequest& request,
                      const std::function<void(const ListedDisk&)>& each) {
   Describer describer(buffer, each);
-  return vrx::ScanContainer(path, buffer, request, describer);
+  return vrx::ScanContainer(NativePath(path), buffer, request, describer);
 }
 
 }  // namespace

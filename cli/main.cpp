@@ -1,5 +1,4 @@
 // `vrx`: the command-line companion of Vrek Tools, the window's commands from a shell.
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
 #include "container/journal.h"
+#include "platform/console/console.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ int Run(const cli::Arguments& arguments) {
   // half-written container would mislead, and a change must start from a whole one. A change
   // under way in another program is left to it. A journal that stays (another file's, or one
   // that could not be undone) refuses a change, which then says so itself.
-  const vrx::Failure note = vrx::RecoveryNote(vrx::RecoverContainer(arguments.container));
+  const vrx::Failure note =
+      vrx::RecoveryNote(vrx::RecoverContainer(cli::NativePath(arguments.container)));
   const bool changes = arguments.command == Command::kImport ||
                        arguments.command == Command::kCreate ||
                        arguments.command == Command::kDelete || arguments.command == Command::kMove;
@@ -51,26 +52,33 @@ int Run(const cli::Arguments& arguments) {
   return cli::kWrongUsage;
 }
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+void Print(console::Stream stream, const std::string& text) {
+  console::Write(stream, text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const cli::Parsed parsed = cli::ParseArguments(words);
+  console::Start();
+  const std::optional<std::vector<std::string>> words = console::CommandLineWords(argc, argv);
+  if (!words) {
+    cli::PrintError(
+        "a word of the command line is no text (a lone UTF-16 surrogate): no file "
+        "can be named by it reliably.");
+    return cli::kWrongUsage;
+  }
+  const cli::Parsed parsed = cli::ParseArguments(*words);
 
   int status = cli::kSuccess;
   switch (parsed.kind) {
     case cli::Parsed::Kind::kHelp:
-      Print(stdout, cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command)
-                                                   : cli::OverallHelp()));
+      Print(
+          console::Stream::kOutput,
+          cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command) : cli::OverallHelp()));
       break;
     case cli::Parsed::Kind::kUsageError:
       cli::PrintError(parsed.error);
-      Print(stderr, cli::ShortUsage(parsed.command));
+      Print(console::Stream::kError, cli::ShortUsage(parsed.command));
       return cli::kWrongUsage;
     case cli::Parsed::Kind::kRun:
       status = Run(parsed.arguments);

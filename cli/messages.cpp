@@ -4,15 +4,14 @@
 #include <cstdio>
 
 #include "cli/terminal_text.h"
+#include "platform/console/console.h"
 
 namespace cli {
 namespace {
 
 void PrintLine(const std::string& terminalText) {
   std::fflush(stdout);  // what was printed before comes first
-  std::fputs("vrx: ", stderr);
-  std::fputs(terminalText.c_str(), stderr);
-  std::fputc('\n', stderr);
+  console::Write(console::Stream::kError, "vrx: " + terminalText + "\n");
   std::fflush(stderr);
 }
 
@@ -32,7 +31,7 @@ std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
-  const std::string copy = failure.copy.empty() ? "" : PathForMessage(failure.copy.native());
+  const std::string copy = failure.copy.empty() ? "" : PathForMessage(NativeWord(failure.copy));
   PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 

@@ -4,28 +4,19 @@
 #include <chrono>
 
 #include "container/rewrite.h"
+#include "platform/console/console.h"
 
 namespace cli {
 
-// While it lives, SIGINT (Ctrl+C), SIGTERM and SIGHUP no longer end the program: they raise a
-// flag that every ProgressBar's callback answers with a cancel, so the rewrite running at that
-// moment, or the next one, leaves its container as it was and removes its copy. A signal that
-// was ignored when it was set up stays ignored. One at a time.
-class InterruptCatcher {
- public:
-  InterruptCatcher();
-  ~InterruptCatcher();
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-  // Whether one of the signals came since the catcher was set up, and which (0 for none).
-  static bool Interrupted();
-  static int Signal();
-};
+// While it lives, Ctrl+C and the other requests to stop no longer end the program: they raise
+// a flag that every ProgressBar's callback answers with a cancel, so the rewrite running at that
+// moment, or the next one, leaves its container as it was and removes its copy (see the console
+// layer for which requests each system has).
+using InterruptCatcher = console::InterruptCatcher;
 
 // The progress of one rewrite. The bar appears on standard error when it is a terminal and
-// the rewrite has run for half a second (short ones do not flicker), and is erased when the
-// object goes.
+// the rewrite has run for half a second (short ones do not flicker), no wider than the
+// terminal, and is erased when the object goes.
 class ProgressBar {
  public:
   ProgressBar();

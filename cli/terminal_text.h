@@ -1,7 +1,9 @@
 // Text between the program's Windows-1250 strings, UTF-8, and the terminal's own encoding (the
-// locale's character set, after setlocale(LC_ALL, "")).
+// locale's character set, after setlocale(LC_ALL, ""); UTF-8 on Windows, where the console
+// layer turns it into characters); and the paths of the words the program was given.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,12 @@ std::string NativeToUtf8(std::string_view native);
 // A file name as the shell gave it, as Windows-1250 for the core's messages: characters the
 // code page lacks become '?'. Never used to open a file.
 std::string PathForMessage(std::string_view native);
+
+// The file system's path of a word of the command line (a container, an image, an output), as
+// the program keeps it: the same bytes on POSIX, the same characters on Windows (the word is
+// UTF-8 there), never through the ANSI code page.
+std::filesystem::path NativePath(std::string_view native);
+// The other way: a path as such a word.
+std::string NativeWord(const std::filesystem::path& path);
 
 }  // namespace cli

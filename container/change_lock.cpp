@@ -3,11 +3,24 @@
 
 #include <thread>
 
+#include "container/copy_file.h"
+
 namespace vrx {
 namespace {
 
 // How often a waiting change looks again: short against the patience, long against a syscall.
 constexpr std::chrono::milliseconds kRetryInterval{20};
+
+// Whether another change holds the lock on the copy beside the container at `path`, as it does
+// from just before its rename until it is done.
+bool CopyBesideIsLocked(const std::filesystem::path& path) {
+  for (const std::filesystem::path& copy : {CopyPathFor(path), ShortCopyPathFor(path)}) {
+    std::optional<files::InputFile> file = files::InputFile::Open(copy);
+    // Another name of the container itself is no copy (its lock is the container's).
+    if (file && !file->IsAt(path) && file->TryLock() == files::LockStatus::kHeld) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -27,15 +40,25 @@ LockedContainer LockForChange(const std::filesystem::path& path,
       case files::LockStatus::kLocked:
         // The holder before us may have renamed its result over the path: then this is the old
         // file, and the lock that counts is the new one's.
-        if (container->IsAt(*real)) {
+        if (!container->IsAt(*real)) {
+          // That holder has finished: the new file is tried at once, however long we waited, so
+          // that a change is never refused as busy when nobody holds the lock any more.
+          continue;
+        }
+        if (!CopyBesideIsLocked(*real)) {
           return {Failure{}, ChangeLock(std::move(*container), *real)};
         }
-        // That holder has finished: the new file is tried at once, however long we waited, so
-        // that a change is never refused as busy when nobody holds the lock any more.
-        continue;
+        // Or it is about to, where the system keeps no lock through a rename (FAT32 and exFAT on
+        // Windows): its copy beside the container is locked until it is done.
+        container.reset();
+        std::this_thread::sleep_for(kRetryInterval);
+        break;
       case files::LockStatus::kUnsupported:
         return {Failure{}, ChangeLock(std::move(*container), *real)};
       case files::LockStatus::kHeld:
+        // Closed while waiting: where an open file cannot be renamed over (FAT32 and exFAT on
+        // Windows), the holder's rename would fail while we keep it open.
+        container.reset();
         std::this_thread::sleep_for(kRetryInterval);
         break;
     }

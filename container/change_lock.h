@@ -55,7 +55,9 @@ struct LockedContainer {
 // replaces the file it names, beside which its copy goes). Another changer is waited for
 // while it holds the lock, up to `patience`; then the change is refused (kBusy). Since a
 // change ends by renaming a new file over the container, a lock won on a file that the path no
-// longer names is let go, and the file now there is locked instead. Where the file system
+// longer names is let go, and the file now there is locked instead; so is one won while the
+// copy beside it is locked (Cover: a change about to rename it, where the system cannot keep
+// the container's lock through the rename). Where the file system
 // keeps no locks the container is handed over unlocked: the other checks of a change still
 // hold (it is never replaced by anything but a whole copy of what it was).
 LockedContainer LockForChange(const std::filesystem::path& path,

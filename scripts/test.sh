@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs every test: all of
 # them once, then checks the Debian package of that build, then runs the core's and the command
-# line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last builds
+# the core and vrx for 64-bit Windows and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,3 +19,13 @@ bash scripts/check-package.sh build
 cmake -S . -B build-sanitize -G Ninja -DVREK_WITH_QT=OFF -DVREK_SANITIZE=ON -DVREK_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The core and vrx cross-built for 64-bit Windows, as released (no debug information, which would
+# take a third more time to build); their tests run under Wine, headless, in a Wine prefix of
+# its own. Then the release zip, the DLLs its vrx.exe loads, and one session of commands with
+# vrx.exe under Wine and with the Linux vrx, whose containers must be the same, byte for byte.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DVREK_WITH_QT=OFF -DVREK_WERROR=ON
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
+bash scripts/check-windows-release.sh build build-windows

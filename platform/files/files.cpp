@@ -154,19 +154,6 @@ bool InputFile::Refresh() {
   return true;
 }
 
-FileStamp InputFile::Stamp() const {
-  return {identity_.device,
-          identity_.inode,
-          size_,
-          identity_.modifiedSeconds,
-          identity_.modifiedNanoseconds,
-          identity_.changedSeconds,
-          identity_.changedNanoseconds};
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), identity_(other.identity_) {}
-
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -272,12 +259,6 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   return stream;
 }
 
-InputStream::InputStream(InputStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      length_(other.length_),
-      position_(other.position_),
-      first_(other.first_) {}
-
 InputStream& InputStream::operator=(InputStream&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -310,20 +291,6 @@ std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
   }
   position_ += done;
   return done;
-}
-
-std::optional<std::uint64_t> InputStream::Remaining(std::uint64_t limit) {
-  // A file under /proc says 0 and holds more: a length below what was read is no length.
-  if (length_ && *length_ >= position_) return *length_ - position_;
-  std::vector<std::uint8_t> block(64 * 1024);
-  std::uint64_t counted = 0;
-  while (counted <= limit) {
-    const auto n = Read(block);
-    if (!n) return std::nullopt;
-    if (*n == 0) break;
-    counted += *n;
-  }
-  return counted;
 }
 
 Creation CreateCopy(const std::filesystem::path& path) {
@@ -367,33 +334,6 @@ std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
   return OutputFile(fd, path, false);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      created_(other.created_),
-      kept_(other.kept_),
-      outOfSpace_(other.outOfSpace_),
-      sentBack_(other.sentBack_),
-      waitedFor_(other.waitedFor_) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    created_ = other.created_;
-    kept_ = other.kept_;
-    outOfSpace_ = other.outOfSpace_;
-    sentBack_ = other.sentBack_;
-    waitedFor_ = other.waitedFor_;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Discard();
-}
-
 void OutputFile::Discard() {
   if (fd_ < 0) return;
   const bool remove = created_ && !kept_ && StillAtPath();
@@ -424,17 +364,6 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
     }
     if (n == 0) return Failed(EIO);
     done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
-  std::vector<std::uint8_t> block(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-    if (!Write(std::span(block.data(), n))) return false;
-    count -= n;
   }
   return true;
 }
@@ -680,14 +609,6 @@ std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
   return FileInPlace(fd);
 }
 
-FileInPlace::FileInPlace(FileInPlace&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      outOfSpace_(other.outOfSpace_),
-      writtenFrom_(other.writtenFrom_),
-      writtenTo_(other.writtenTo_),
-      sentFrom_(other.sentFrom_),
-      sentTo_(other.sentTo_) {}
-
 FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -713,25 +634,7 @@ bool FileInPlace::Failed(int error) {
 bool FileInPlace::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   int error = 0;
   if (!WriteAllAt(fd_, offset, bytes, error)) return Failed(error);
-  if (writtenFrom_ == writtenTo_) {
-    writtenFrom_ = offset;
-    writtenTo_ = offset + bytes.size();
-  } else {
-    writtenFrom_ = std::min(writtenFrom_, offset);
-    writtenTo_ = std::max<std::uint64_t>(writtenTo_, offset + bytes.size());
-  }
-  return true;
-}
-
-bool FileInPlace::WriteRepeatedAt(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) {
-  std::vector<std::uint8_t> block(
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlock)), byte);
-  while (count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-    if (!WriteAt(offset, std::span(block.data(), n))) return false;
-    offset += n;
-    count -= n;
-  }
+  Wrote(offset, bytes.size());
   return true;
 }
 
@@ -777,9 +680,6 @@ std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& fold
   }
   return ScratchFile(fd);
 }
-
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), outOfSpace_(other.outOfSpace_) {}
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
   if (this != &other) {

@@ -1,8 +1,9 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
 // that is removed unless it is kept, atomic replace, writing a file where it stands, a scratch
-// file, an advisory lock, free space and the kind of file system. One header
-// for every system: files.cpp is the POSIX implementation. Where a contract names a POSIX call,
-// the Win32 call that does the same job is named beside it.
+// file, an advisory lock, free space and the kind of file system. One header for every system:
+// files.cpp is the POSIX implementation, files_windows.cpp the Windows one, files_common.cpp
+// what they share. Where a contract names a POSIX call, the Win32 call that does the same job is
+// named beside it.
 #pragma once
 
 #include <cstddef>
@@ -147,6 +148,7 @@ class FileInPlace {
  private:
   explicit FileInPlace(int fd) : fd_(fd) {}
   bool Failed(int error);
+  void Wrote(std::uint64_t offset, std::size_t length);  // widens the span written
   int fd_ = -1;
   bool outOfSpace_ = false;
   // The span of the bytes written since the last WriteBack, and of those it sent on their way.
@@ -156,7 +158,7 @@ class FileInPlace {
 // A file for this process's own use, to set data aside in: no name leads to it, and it goes
 // when the object goes or the process ends, however it ends. POSIX: open(folder, O_TMPFILE |
 // O_RDWR, 0600), or where the file system cannot, mkstemp and unlink at once; Win32: a fresh
-// name in `folder` (GetTempFileNameW) created with FILE_FLAG_DELETE_ON_CLOSE and
+// random name in `folder` created with CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE and
 // FILE_ATTRIBUTE_TEMPORARY, and no share mode.
 class ScratchFile {
  public:
@@ -399,7 +401,7 @@ enum class FileSystemFamily {
 
 // The family of the file system that holds `path` (a file or a folder). POSIX: statfs's f_type
 // (MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC); Win32: the file system name that
-// GetVolumeInformationW gives for the volume of GetVolumePathNameW ("FAT", "FAT32", "exFAT").
+// GetVolumeInformationByHandleW gives for a handle of `path` ("FAT", "FAT32", "exFAT").
 FileSystemFamily FileSystemOf(const std::filesystem::path& path);
 
 }  // namespace files

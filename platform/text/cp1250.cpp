@@ -102,4 +102,17 @@ std::string Cp1250(std::string_view utf8_literal) {
   return Utf8ToCp1250Lossy(utf8_literal);
 }
 
+std::optional<char32_t> Cp1250CodePoint(std::uint8_t byte) {
+  if (byte < 0x80) return byte;
+  const char32_t cp = kHighHalf[byte - 0x80];
+  if (cp == 0) return std::nullopt;
+  return cp;
+}
+
+std::optional<std::uint8_t> Cp1250Byte(char32_t cp) {
+  const std::optional<char> byte = ByteFor(cp);
+  if (!byte) return std::nullopt;
+  return static_cast<std::uint8_t>(*byte);
+}
+
 }  // namespace text

@@ -1,6 +1,7 @@
 // Windows-1250 text: the program's 8-bit strings, converted to and from UTF-8 at the edges.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,11 @@ std::string Utf8ToCp1250Lossy(std::string_view utf8);
 // A Czech literal written readably in UTF-8 in the source, as the program's Windows-1250 text.
 // The literal must be representable (checked by the tests of every message).
 std::string Cp1250(std::string_view utf8_literal);
+
+// The character of one Windows-1250 byte; nothing for a byte the code page leaves undefined.
+std::optional<char32_t> Cp1250CodePoint(std::uint8_t byte);
+
+// The Windows-1250 byte of a character; nothing when the code page has none.
+std::optional<std::uint8_t> Cp1250Byte(char32_t cp);
 
 }  // namespace text

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/text/cp1250.h"
+#include "platform/text/native_names.h"
 #include "platform/vcl/qtext.h"
 
 namespace vcl {
@@ -96,13 +98,14 @@ AnsiString ParamStr(int index) {
 }
 
 // A byte that Windows-1250 leaves undefined has no character, so no native name stands for it:
-// refuse it rather than open a file named with a replacement character.
+// refuse it rather than open a file named with a replacement character. The native name is
+// UTF-8 on Linux and UTF-16 on Windows, never reached through the system's ANSI code page.
 std::filesystem::path NativePath(const AnsiString& path) {
-  std::string utf8 = text::Cp1250ToUtf8(path);
-  if (text::Utf8ToCp1250(utf8) != path) {
+  std::optional<std::filesystem::path> native = text::NativePathFromCp1250(path);
+  if (!native) {
     throw Exception("The path " + path + " holds a byte that is no Windows-1250 character.");
   }
-  return std::filesystem::path(std::move(utf8));
+  return std::move(*native);
 }
 
 }  // namespace vcl

@@ -49,7 +49,8 @@ AnsiString ExtractFileName(const AnsiString& path);
 // ParamStr(0): the full path of the program file.
 AnsiString ParamStr(int index);
 
-// Where a Windows-1250 path meets the file system: the native (UTF-8) name of the same file.
+// Where a Windows-1250 path meets the file system: the native name of the same file (UTF-8 on
+// Linux, UTF-16 on Windows). Throws Exception for a byte the code page leaves undefined.
 std::filesystem::path NativePath(const AnsiString& path);
 
 }  // namespace vcl

@@ -76,7 +76,7 @@ Outcome VrxTest::Run(const std::vector<std::string>& words) const {
 std::string VrxTest::WithFolder(std::string text) const {
   const std::string token = "<dir>/";
   for (std::size_t at; (at = text.find(token)) != std::string::npos;) {
-    text.replace(at, token.size(), dir_.Path().string() + "/");
+    text.replace(at, token.size(), (dir_.Path() / "").string());
   }
   return text;
 }

@@ -39,8 +39,11 @@ class VrxTest : public ::testing::Test {
   // Runs vrx; in `words`, "@" stands for the container and a name ending in ".d80" for that
   // file of the folder.
   Outcome Run(const std::vector<std::string>& words) const;
-  std::string InFolder(const std::string& name) const { return (dir_ / name).string(); }
-  // `text` with "<dir>/" replaced by the folder's path.
+  // The path of `name` (UTF-8) in the folder, as a word of vrx's command line.
+  std::string InFolder(const std::string& name) const {
+    return (dir_.Path() / std::filesystem::path(std::u8string(name.begin(), name.end()))).string();
+  }
+  // `text` with "<dir>/" replaced by the folder's path (and its separator).
   std::string WithFolder(std::string text) const;
   Bytes Container() const { return testing_support::ReadBytes(container_); }
 
@@ -48,6 +51,17 @@ class VrxTest : public ::testing::Test {
   std::filesystem::path container_;  // holds the disks "ABCD" at first
   std::filesystem::path copy_;       // the container's ".new" path
 };
+
+// Why a test of another terminal encoding than UTF-8 skips here (Windows: vrx writes
+// characters to a console and UTF-8 anywhere else, whatever the locale), or nothing.
+inline const char* NoTerminalEncoding() {
+#ifdef _WIN32
+  return "vrx on Windows writes characters to a console and UTF-8 anywhere else, in every "
+         "locale: the Linux run tests the other encodings";
+#else
+  return nullptr;
+#endif
+}
 
 using testing_support::PrintTo;
 using testing_support::RowName;

@@ -3,7 +3,9 @@
 // the data-loss question answered on a real terminal. The moment a fault comes is chosen by
 // holding vrx at its first read of the container for the copy.
 #include <signal.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -119,7 +121,7 @@ TEST_P(Interrupt, LeavesTheContainerAndRemovesTheCopy) {
   const bool started = HoldDuringTheCopy(pause, vrx, copy_).has_value();
   EXPECT_TRUE(started) << "the rewrite did not begin";
   if (started) {
-    EXPECT_EQ(::kill(vrx.Pid(), row.signal), 0);
+    EXPECT_TRUE(testing_support::SendSignal(vrx.Pid(), row.signal));
   }
   pause.Release();
   const Outcome outcome = vrx.Wait();
@@ -143,7 +145,9 @@ TEST_F(VrxTest, FolderThatCannotBeSyncedIsSaid) {
   if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
   const fs::path container = card / "disky.vrx";
   testing_support::WriteBytes(container, Disks("ABCD"));
+#ifndef _WIN32
   ::sync();
+#endif
   AccessPause pause(card, AccessPause::Event::kOpen);
   if (!pause.Ready()) GTEST_SKIP() << pause.Why();
 

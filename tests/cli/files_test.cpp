@@ -2,7 +2,6 @@
 // container of real FAT12 floppies made with mkfs.fat and mtools, held against mdir and mcopy,
 // their JSON parsed back with nlohmann, and hostile or damaged disks.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -417,6 +416,7 @@ TEST_F(VrxTest, HelpShowsBothFormsOfGet) {
 }
 
 TEST_F(VrxFiles, InAnAsciiLocaleNamesStayAscii) {
+  if (const char* why = NoTerminalEncoding()) GTEST_SKIP() << why;
   for (const auto& words : {std::vector<std::string>{"files", container_.string(), "1"},
                             std::vector<std::string>{"find", container_.string(), "hry"}}) {
     const Outcome outcome = RunVrx(words, "C");
@@ -429,9 +429,7 @@ TEST_F(VrxFiles, InAnAsciiLocaleNamesStayAscii) {
 
 TEST_F(VrxFiles, AFullFileSystemIsReportedAndLeavesNoPartialFile) {
   const fs::path small = dir_ / "small";
-  fs::create_directory(small);
-  const testing_support::ScopedMount mount("tmpfs", small, "tmpfs", MS_NOSUID | MS_NODEV,
-                                           "size=16k");
+  const testing_support::Tmpfs mount(small, "16k");
   if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << mount.Why();
   const Outcome outcome = Run({"get", "@", "1", "/fragment.dat", (small / "f.dat").string()});
   EXPECT_EQ(outcome.status, 1);

@@ -2,9 +2,6 @@
 // any command, and the container is the old one or the new one with no journal left; a failing
 // write, a full card and a journal that cannot be made; what vrx says of a journal it finds;
 // and a change refused when another program changed the container since it was listed.
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "container/change_lock.h"
 #include "container/layout.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/access_pause.h"
@@ -122,7 +120,7 @@ TEST_P(Killed, AtRandomMomentsLeavesTheOldOrTheNewContainer) {
     WriteBytes(container_, old_);
     Vrx vrx(Words(row.words));
     std::this_thread::sleep_for(delay);
-    ::kill(vrx.Pid(), SIGKILL);
+    vrx.Kill();
     vrx.Wait();
     (NextCommandFinds(kNextCommands[trial % kNextCommands.size()], undone) ? news : olds)++;
   }
@@ -168,7 +166,7 @@ TEST_P(Killed, AtChosenMomentsLeavesTheOldOrTheNewContainer) {
       return ++seen == moment.access;
     });
     ASSERT_TRUE(held.has_value()) << "vrx did not come to that moment";
-    ::kill(vrx.Pid(), SIGKILL);
+    vrx.Kill();
     pause.Release();
     vrx.Wait();
     int undone = 0;
@@ -246,11 +244,17 @@ TEST_F(JournalFound, OfAnotherFileIsLeftAloneNamedAndRefusesChanges) {
   EXPECT_TRUE(SameBytes(ReadBytes(journal_), bytes));
 }
 
-// Another program holds the change lock (flock(1), as any changer would): its journal is of a
-// change under way, so a listing leaves it alone and says nothing.
+// Another program holds the change lock (flock(1), as any changer would; on Windows, which has
+// no flock(1), this test process with the lock of LockFileEx): its journal is of a change under
+// way, so a listing leaves it alone and says nothing.
 TEST_F(JournalFound, OfAChangeUnderWayIsLeftToIt) {
   CutOffReplace();
   const Bytes now = Container();
+#ifdef _WIN32
+  const vrx::LockedContainer holder = vrx::LockForChange(container_);
+  ASSERT_TRUE(holder.lock.has_value());
+  const Outcome listed = Run({"list", "@"});
+#else
   testing_support::Program holder({"flock", container_.string(), "sleep", "30"},
                                   testing_support::EnvironmentWith({}, {}));
   // Until flock holds the lock, a change would win it; wait until one is refused.
@@ -262,6 +266,7 @@ TEST_F(JournalFound, OfAChangeUnderWayIsLeftToIt) {
     if (fs::exists(journal_) || Clock::now() > deadline) break;
     CutOffReplace();  // flock came too late: that listing undid it
   }
+#endif
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, "");
   EXPECT_TRUE(fs::exists(journal_));
@@ -273,6 +278,10 @@ TEST_F(JournalFound, OfAChangeUnderWayIsLeftToIt) {
 // A write the system refuses (past the file size limit of the process, SIGXFSZ ignored): the
 // append is undone and said.
 TEST_F(VrxTest, FailingWriteInPlaceIsUndone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no limit of a process's file size to make a write fail (nor has "
+                  "Wine): the Linux run makes it";
+#endif
   const std::string limit = std::to_string(4 * vrx::kSlotSize + 100'000);
   Vrx vrx({"import", container_.string(), "9", InFolder("x.d80"), "--in-place"}, kUtf8Locale,
           {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + limit + " \"$@\"", "sh"});

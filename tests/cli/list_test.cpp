@@ -63,6 +63,7 @@ TEST_F(VrxTest, ListPrintsTheWindowsLinesInUtf8) {
 // Without a UTF-8 locale no raw Windows-1250 byte reaches the terminal, in the list or in a
 // message.
 TEST_F(VrxTest, ListInAnAsciiLocaleStaysAscii) {
+  if (const char* why = NoTerminalEncoding()) GTEST_SKIP() << why;
   for (const auto& words : {std::vector<std::string>{"list", container_.string()},
                             std::vector<std::string>{"list", InFolder("missing.vrx")}}) {
     const Outcome outcome = RunVrx(words, "C");
@@ -106,6 +107,7 @@ TEST_F(VrxTest, ListKeepsOneCharacterPerByteInEveryLocale) {
   ASSERT_FALSE(SplitLines(utf8.out).empty());
   EXPECT_EQ(SplitLines(utf8.out)[0], Line(0, "ALPHA", utf8Label, 17, "80x09", '5', " "));
 
+  if (const char* why = NoTerminalEncoding()) GTEST_SKIP() << why;
   const Outcome ascii = RunVrx({"list", container_.string()}, "C");
   ASSERT_EQ(ascii.status, 0) << ascii.err;
   const std::vector<std::string> lines = SplitLines(ascii.out);

@@ -1,25 +1,33 @@
 // The container's safety through the real binary, where others can reach it: files another user
 // puts at the copy's name in a shared folder, a container that is a link, the owner of a
 // container changed by root, a huge file under a memory limit, an export onto an existing file
-// on a full card, and names that would drive the terminal.
+// on a full card, the images a killed batch set aside, and names that would drive the terminal.
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container/layout.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
+#include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace cli_test {
 namespace {
@@ -36,6 +44,7 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));
 }
 
+#ifndef _WIN32
 // `vrx` run as the unprivileged user; its exit status, or -1.
 int RunVrxUnprivileged(const std::vector<std::string>& arguments) {
   const std::optional<int> status = testing_support::RunUnprivileged([&] {
@@ -52,6 +61,7 @@ int RunVrxUnprivileged(const std::vector<std::string>& arguments) {
   });
   return status.value_or(-1);
 }
+#endif
 
 // The container in a sticky, world-writable folder (as /tmp, or a card shared by several
 // users), where anyone may put a file under the copy's name first.
@@ -72,16 +82,23 @@ class SharedFolder : public VrxTest {
   const Bytes kOther = Pattern(4'000, 12);
 };
 
+// Each makes its file and says whether this system could (Windows keeps pipes apart from
+// folders, and Wine makes no links).
 struct PlantCase {
   const char* name;
-  std::function<void(const fs::path& copy, const fs::path& other)> plant;
+  std::function<bool(const fs::path& copy, const fs::path& other)> plant;
 };
 const PlantCase kPlantCases[] = {
-    {"NamedPipe", [](const fs::path& copy, const fs::path&) { ::mkfifo(copy.c_str(), 0666); }},
+    {"NamedPipe",
+     [](const fs::path& copy, const fs::path&) { return testing_support::MakeNamedPipeAt(copy); }},
     {"LinkToADevice",
-     [](const fs::path& copy, const fs::path&) { fs::create_symlink("/dev/null", copy); }},
+     [](const fs::path& copy, const fs::path&) {
+       return testing_support::MakeSymlink(testing_support::NullDevice(), copy);
+     }},
     {"LinkToAnotherFile",
-     [](const fs::path& copy, const fs::path& other) { fs::create_symlink(other, copy); }},
+     [](const fs::path& copy, const fs::path& other) {
+       return testing_support::MakeSymlink(other, copy);
+     }},
 };
 
 class Planted : public SharedFolder, public ::testing::WithParamInterface<PlantCase> {};
@@ -89,7 +106,8 @@ class Planted : public SharedFolder, public ::testing::WithParamInterface<PlantC
 // Put there by another user: nothing is followed or written through, nobody waits, and the
 // change is refused with a message naming the file.
 TEST_P(Planted, ByAnotherUserIsNeverFollowed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (const std::string why = testing_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
   const std::optional<int> planted = testing_support::RunUnprivileged([&] {
     GetParam().plant(copy_, other_);
     return Exists(copy_) ? 0 : 1;
@@ -107,12 +125,13 @@ TEST_P(Planted, ByAnotherUserIsNeverFollowed) {
   struct stat st {};
   ASSERT_EQ(::lstat(copy_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kUnprivilegedId);
+#endif
 }
 
 // Put there by this user (a pipe nobody reads would once have held vrx for good): the name is
 // removed and the change made on a fresh copy.
 TEST_P(Planted, OfOurOwnIsReplacedWithAFreshCopy) {
-  GetParam().plant(copy_, other_);
+  if (!GetParam().plant(copy_, other_)) GTEST_SKIP() << "this system cannot put it there";
 
   const Outcome outcome = RunVrx({"delete", container_.string(), "1"});
 
@@ -127,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Plants, Planted, ::testing::ValuesIn(kPlantCases), RowN
 // After root has changed a user's container, the container is still the user's: in a sticky
 // folder the user could not replace it otherwise.
 TEST_F(SharedFolder, ChangeByRootKeepsTheOwnerAndGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file as another user";
+  if (const std::string why = testing_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
   ASSERT_EQ(::chown(container_.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
   fs::permissions(container_, fs::perms(0640));
 
@@ -140,6 +160,7 @@ TEST_F(SharedFolder, ChangeByRootKeepsTheOwnerAndGroup) {
 
   EXPECT_EQ(RunVrxUnprivileged({"delete", container_.string(), "2"}), 0);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Disks("XACD")));
+#endif
 }
 
 // A container reached through a link from another folder: the file the link names changes,
@@ -149,7 +170,7 @@ TEST_F(VrxTest, ContainerThatIsALinkChangesTheFileItNames) {
   fs::create_directory(card);
   const fs::path real = card / "disky.vrx";
   fs::rename(container_, real);
-  fs::create_symlink(real, container_);
+  if (!testing_support::MakeSymlink(real, container_)) GTEST_SKIP() << testing_support::kNoSymlinks;
 
   const Outcome outcome = Run({"import", "@", "1", "x.d80"});
 
@@ -166,6 +187,8 @@ TEST_F(VrxTest, ContainerThatIsALinkChangesTheFileItNames) {
 TEST_F(VrxTest, HugeFileStaysWithinAMemoryLimit) {
 #if defined(VREK_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "prlimit, which sets the limit, is a Linux program: the Linux run has it";
 #endif
   testing_support::MakeSparseFile(container_, std::uint64_t{1} << 40);
   const std::vector<std::string> limit = {"prlimit", "--as=" + std::to_string(64 << 20), "--"};
@@ -204,6 +227,53 @@ TEST_F(VrxTest, ExportOntoAnExistingFileOnAFullCardKeepsIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "card"), fs::directory_iterator()), 1);
 }
 
+// Whether `pid` holds a file of `folder` open: on Windows, a name stands there while it is
+// open; on Linux an unnamed one (O_TMPFILE) shows only among the process's descriptors.
+bool HoldsAFileOf(pid_t pid, const fs::path& folder) {
+#ifdef _WIN32
+  (void)pid;
+  return !fs::is_empty(folder);
+#else
+  std::error_code ec;
+  const std::string within = fs::canonical(folder).string() + "/";
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec).string().starts_with(within)) return true;
+  }
+  return false;
+#endif
+}
+
+// The images of a batch read from pipes are set aside in a scratch file of the temporary folder
+// that nothing is left of once vrx is gone, however it ends: here killed while it waits for the
+// writers of its pipes.
+TEST_F(VrxTest, ImagesSetAsideLeaveNothingWhenVrxIsKilled) {
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directory(temporary);
+  std::vector<std::unique_ptr<testing_support::NamedPipe>> pipes;
+  std::vector<std::string> argv = {VRX_BINARY, "import", container_.string(), "1"};
+  for (const char* name : {"p1", "p2", "p3"}) {  // each waited for half a second
+    fs::create_directory(dir_ / name);
+    pipes.push_back(std::make_unique<testing_support::NamedPipe>(dir_ / name));
+    argv.push_back(pipes.back()->Path().string());
+  }
+  const std::string folder = temporary.string();
+  testing_support::Program vrx(
+      argv, testing_support::EnvironmentWith(
+                {"TMPDIR", "TMP", "TEMP", "LC_*", "LANG*"},
+                {"TMPDIR=" + folder, "TMP=" + folder, "TEMP=" + folder, "LC_ALL=C.UTF-8"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HoldsAFileOf(vrx.Pid(), temporary) && vrx.Running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(HoldsAFileOf(vrx.Pid(), temporary)) << "vrx set no scratch file up in " << folder;
+  vrx.Kill();
+  vrx.Wait();
+
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+}
+
 // Control characters in a name (an escape sequence that would retitle the window, a bell) are
 // shown escaped: no message can drive the terminal.
 TEST_F(VrxTest, ControlCharactersInANameAreShownEscaped) {
@@ -224,8 +294,8 @@ TEST_F(VrxTest, ControlCharactersInANameAreShownEscaped) {
     }
   }
   EXPECT_EQ(RunVrx({"list", missing}).err,
-            "vrx: Chyba načítání VRX: Soubor " + dir_.Path().string() +
-                "/\\x1b]0;owned\\x07\\x0a\\u009b31m.vrx se nepodařilo otevřít. \n");
+            "vrx: Chyba načítání VRX: Soubor " + (dir_.Path() / "").string() +
+                "\\x1b]0;owned\\x07\\x0a\\u009b31m.vrx se nepodařilo otevřít. \n");
 }
 
 }  // namespace

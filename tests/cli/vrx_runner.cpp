@@ -1,10 +1,12 @@
 // Running the real `vrx` binary from a test.
 #include "tests/cli/vrx_runner.h"
 
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -12,12 +14,6 @@
 
 namespace cli_test {
 namespace {
-
-using testing_support::kStuckMilliseconds;
-using testing_support::Pointers;
-using testing_support::ReadSome;
-using testing_support::StopSignals;
-using testing_support::WaitFor;
 
 // This process's environment with the locale replaced by `locale`.
 std::vector<std::string> Environment(const std::string& locale) {
@@ -51,8 +47,24 @@ std::string NoTerminalReason() {
   return noTerminalReason;
 }
 
+#ifdef _WIN32
+
+std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>&, const std::string&) {
+  noTerminalReason =
+      "no console can be had for a test here (Wine gives none without a window: its pseudo "
+      "console is none); the Linux run answers on a pseudo-terminal";
+  return std::nullopt;
+}
+
+#else
+
 std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>& arguments,
                                         const std::string& input) {
+  using testing_support::kStuckMilliseconds;
+  using testing_support::Pointers;
+  using testing_support::ReadSome;
+  using testing_support::StopSignals;
+  using testing_support::WaitFor;
   std::vector<std::string> argv = CommandLine(arguments);
   std::vector<std::string> env = Environment(kUtf8Locale);
   int master = -1;
@@ -92,5 +104,7 @@ std::optional<Outcome> RunVrxOnTerminal(const std::vector<std::string>& argument
   outcome.status = WaitFor(pid);
   return outcome;
 }
+
+#endif
 
 }  // namespace cli_test

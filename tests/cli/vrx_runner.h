@@ -29,6 +29,8 @@ class Vrx {
   pid_t Pid() const { return program_->Pid(); }
   // Whether it has not ended yet.
   bool Running() const { return program_->Running(); }
+  // Ends it at once (see Program::Kill).
+  void Kill() { program_->Kill(); }
   // Collects the outputs and waits for the end.
   Outcome Wait() { return program_->Wait(); }
 

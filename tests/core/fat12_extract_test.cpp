@@ -2,10 +2,8 @@
 // folder, nothing replaced unless asked, and no link followed.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "tests/support/fat12_builder.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/special_files.h"
 #include "tests/support/table_rows.h"
 #include "tests/support/unprivileged.h"
 
@@ -112,7 +111,7 @@ class Extract : public ::testing::Test {
   static std::vector<std::string> Listed(const fs::path& folder) {
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      const auto relative = fs::relative(entry.path(), folder).u8string();
+      const auto relative = fs::relative(entry.path(), folder).generic_u8string();
       paths.emplace_back(relative.begin(), relative.end());
     }
     std::sort(paths.begin(), paths.end());
@@ -132,8 +131,8 @@ TEST_F(Extract, EveryFileWithItsFolders) {
             (std::vector<std::string>{"Hry řeší", "Hry řeší/ACTION", "Hry řeší/ACTION/DOOM.EXE",
                                       "Hry řeší/LIST.TXT", "README.TXT"}));
   EXPECT_TRUE(SameBytes(ReadBytes(out_ / "README.TXT"), disk_.readme));
-  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "Hry řeší" / "LIST.TXT"), disk_.list));
-  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "Hry řeší" / "ACTION" / "DOOM.EXE"), disk_.doom));
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / u8"Hry řeší" / "LIST.TXT"), disk_.list));
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / u8"Hry řeší" / "ACTION" / "DOOM.EXE"), disk_.doom));
 }
 
 TEST_F(Extract, AChosenFolderBringsItsTree) {
@@ -145,46 +144,48 @@ TEST_F(Extract, AChosenFolderBringsItsTree) {
 }
 
 TEST_F(Extract, NothingIsWrittenWhenAFileIsThere) {
-  fs::create_directory(out_ / "Hry řeší");
-  WriteBytes(out_ / "Hry řeší" / "LIST.TXT", Bytes{'o', 'l', 'd'});
+  fs::create_directory(out_ / u8"Hry řeší");
+  WriteBytes(out_ / u8"Hry řeší" / "LIST.TXT", Bytes{'o', 'l', 'd'});
   const fat12::ExtractReport report = Run(disk_);
   EXPECT_FALSE(report.Complete());
   int exists = 0;
   for (const fat12::ExtractItem& item : report.items) {
     if (item.status == ExtractStatus::kExists) {
       ++exists;
-      EXPECT_EQ(item.target, out_ / "Hry řeší" / "LIST.TXT");
+      EXPECT_EQ(item.target, out_ / u8"Hry řeší" / "LIST.TXT");
     } else {
       EXPECT_EQ(item.status, ExtractStatus::kNotStarted);
     }
   }
   EXPECT_EQ(exists, 1);
-  EXPECT_EQ(ReadBytes(out_ / "Hry řeší" / "LIST.TXT"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadBytes(out_ / u8"Hry řeší" / "LIST.TXT"), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(Listed(out_), (std::vector<std::string>{"Hry řeší", "Hry řeší/LIST.TXT"}));
 }
 
 TEST_F(Extract, ReplacingWritesOverFilesAndLinksButNeverThroughALink) {
   WriteBytes(out_ / "README.TXT", Bytes{'o', 'l', 'd'});
   WriteBytes(outside_ / "victim", Bytes{'k', 'e', 'e', 'p'});
-  fs::create_directory(out_ / "Hry řeší");
-  fs::create_symlink(outside_ / "victim", out_ / "Hry řeší" / "LIST.TXT");
+  fs::create_directory(out_ / u8"Hry řeší");
+  if (!MakeSymlink(outside_ / "victim", out_ / u8"Hry řeší" / "LIST.TXT")) {
+    GTEST_SKIP() << kNoSymlinks;
+  }
   EXPECT_TRUE(Run(disk_, true).Complete());
   EXPECT_TRUE(SameBytes(ReadBytes(out_ / "README.TXT"), disk_.readme));
-  EXPECT_FALSE(fs::is_symlink(out_ / "Hry řeší" / "LIST.TXT"));
-  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "Hry řeší" / "LIST.TXT"), disk_.list));
+  EXPECT_FALSE(fs::is_symlink(out_ / u8"Hry řeší" / "LIST.TXT"));
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / u8"Hry řeší" / "LIST.TXT"), disk_.list));
   EXPECT_EQ(ReadBytes(outside_ / "victim"), (Bytes{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(fs::exists(out_ / "README.TXT.vrx-new"));
 }
 
 TEST_F(Extract, AFolderLinkIsNotFollowedOutside) {
-  fs::create_directory_symlink(outside_, out_ / "Hry řeší");
+  if (!MakeSymlink(outside_, out_ / u8"Hry řeší")) GTEST_SKIP() << kNoSymlinks;
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace);
     const fat12::ExtractReport report = Run(disk_, replace);
     EXPECT_FALSE(report.Complete());
     EXPECT_TRUE(fs::is_empty(outside_));
   }
-  EXPECT_TRUE(fs::is_symlink(out_ / "Hry řeší"));
+  EXPECT_TRUE(fs::is_symlink(out_ / u8"Hry řeší"));
 }
 
 TEST_F(Extract, HostileNamesStayInsideTheFolder) {
@@ -216,13 +217,14 @@ TEST_F(Extract, ADamagedFileIsLeftOutAndTheRestWritten) {
   EXPECT_FALSE(report.Complete());
   EXPECT_EQ(report.items.back().status, ExtractStatus::kDamaged);
   EXPECT_EQ(report.items.back().damage, fat12::Problem::kChainFree);
-  EXPECT_FALSE(fs::exists(out_ / "Hry řeší" / "ACTION" / "DOOM.EXE"));
-  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "Hry řeší" / "LIST.TXT"), damaged.list));
+  EXPECT_FALSE(fs::exists(out_ / u8"Hry řeší" / "ACTION" / "DOOM.EXE"));
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / u8"Hry řeší" / "LIST.TXT"), damaged.list));
 }
 
 TEST_F(Extract, AFolderThatCannotBeWrittenIsReported) {
-  ::chmod(out_.c_str(), 0555);
-  ::chmod(dir_.Path().c_str(), 0755);
+  if (const std::string why = NoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;
+  fs::permissions(out_, fs::perms(0555));
+  fs::permissions(dir_.Path(), fs::perms(0755));
   const fat12::DiskTree tree = disk_.Tree();
   const auto result = RunUnprivileged([&] {
     const fat12::ExtractReport report =
@@ -251,8 +253,9 @@ TEST(WriteNewFile, NeverOverAFolderAndNotOverAFileUnlessAsked) {
 
 TEST(WriteNewFile, ALinkToADeviceIsReplacedNotWrittenThrough) {
   TempDir dir;
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  fs::create_symlink("/dev/full", dir / "full");
+  const std::optional<fs::path> full = FullDevice();
+  if (!full) GTEST_SKIP() << "no device here that is always full";
+  if (!MakeSymlink(*full, dir / "full")) GTEST_SKIP() << kNoSymlinks;
   EXPECT_EQ(fat12::WriteNewFile(dir / "full", Bytes(10, 'x'), false), ExtractStatus::kExists);
   EXPECT_EQ(fat12::WriteNewFile(dir / "full", Bytes(10, 'x'), true), ExtractStatus::kWritten);
   EXPECT_FALSE(fs::is_symlink(dir / "full"));
@@ -261,11 +264,11 @@ TEST(WriteNewFile, ALinkToADeviceIsReplacedNotWrittenThrough) {
 
 TEST_F(Extract, AFullFileSystemLeavesNoPartialFile) {
   // 8 KiB hold README.TXT and LIST.TXT but not the 9,000 bytes of DOOM.EXE.
-  const ScopedMount small("tmpfs", out_, "tmpfs", MS_NOSUID | MS_NODEV, "size=8k");
+  const Tmpfs small(out_, "8k");
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << small.Why();
   const fat12::ExtractReport report = Run(disk_);
   EXPECT_EQ(report.items.back().status, ExtractStatus::kCannotWrite);
-  EXPECT_FALSE(fs::exists(out_ / "Hry řeší" / "ACTION" / "DOOM.EXE"));
+  EXPECT_FALSE(fs::exists(out_ / u8"Hry řeší" / "ACTION" / "DOOM.EXE"));
   EXPECT_TRUE(SameBytes(ReadBytes(out_ / "README.TXT"), disk_.readme));
 }
 

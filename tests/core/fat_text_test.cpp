@@ -2,8 +2,12 @@
 // the lower case and folding that names and searches use.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 #include <string>
 
@@ -49,18 +53,49 @@ TEST(Utf16, LongNamesToUtf8) {
             "\xEF\xBF\xBD\xF0\x90\x80\x80");
 }
 
+// The system's own lower case of a character of the Basic Multilingual Plane: glibc's in its
+// C.UTF-8 locale, Windows' in its invariant locale.
+class SystemLower {
+ public:
+#ifdef _WIN32
+  bool Ok() const {
+    return true;
+  }
+  char32_t operator()(char32_t cp) const {
+    wchar_t in = static_cast<wchar_t>(cp);
+    wchar_t out = in;
+    return LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, &in, 1, &out, 1, nullptr, nullptr,
+                         0) == 1
+               ? out
+               : cp;
+  }
+#else
+  SystemLower() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+  ~SystemLower() {
+    if (Ok()) freelocale(utf8_);
+  }
+  bool Ok() const {
+    return utf8_ != static_cast<locale_t>(nullptr);
+  }
+  char32_t operator()(char32_t cp) const {
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8_));
+  }
+
+ private:
+  locale_t utf8_;
+#endif
+};
+
 TEST(LowerLatin, AsGlibcLowersEveryLetterItCovers) {
-  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no C.UTF-8 locale";
+  const SystemLower lower;
+  if (!lower.Ok()) GTEST_SKIP() << "no C.UTF-8 locale";
   for (char32_t cp = 0; cp < 0x180; ++cp) {
     SCOPED_TRACE(static_cast<unsigned>(cp));
     // U+0130 lowers to "i" in glibc, but to "i" with a dot above in Unicode's full mapping:
     // it is left as it is.
-    const auto expected =
-        cp == 0x130 ? cp : static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+    const auto expected = cp == 0x130 ? cp : lower(cp);
     EXPECT_EQ(text::LowerLatin(cp), expected);
   }
-  freelocale(utf8);
   EXPECT_EQ(text::LowerLatin(U'Ж'), U'Ж') << "beyond Latin Extended-A, as it is";
 }
 

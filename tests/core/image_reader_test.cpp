@@ -2,11 +2,11 @@
 #include "diskimage/image_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/special_files.h"
 
 namespace {
 
@@ -108,14 +109,14 @@ TEST_F(LoadImageTest, DiskNameBytes) {
 TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
   fs::create_directory(dir_ / "folder");
   // Nobody writes to it: opening waits only a moment, then gives up.
-  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  const NamedPipe pipe(dir_.Path());
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
       {"Missing", dir_ / "missing.d80"},
       {"Folder", dir_ / "folder"},
-      {"NamedPipeWithoutAWriter", dir_ / "pipe"},
+      {"NamedPipeWithoutAWriter", pipe.Path()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,7 +158,7 @@ TEST_F(StreamImageTest, PipeShorterThanADiskAreaIsTakenWhole) {
 
 // A writer that writes nothing, and an empty device, give an empty image, as an empty file does.
 TEST_F(StreamImageTest, EmptyStreamsGiveEmptyImages) {
-  for (const fs::path& path : {Fed({}), fs::path("/dev/null")}) {
+  for (const fs::path& path : {Fed({}), NullDevice()}) {
     SCOPED_TRACE(path.string());
     const diskimage::LoadedImage loaded = LoadWhole(path);
     EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
@@ -169,7 +170,9 @@ TEST_F(StreamImageTest, EmptyStreamsGiveEmptyImages) {
 
 // An endless device: counting stops past the limit, which then means "more than the limit".
 TEST_F(StreamImageTest, EndlessDeviceIsCountedOnlyUpToTheLimit) {
-  const diskimage::LoadedImage loaded = LoadWhole("/dev/zero");
+  const std::optional<fs::path> zeros = EndlessDevice();
+  if (!zeros) GTEST_SKIP() << "no device here that reads as endless zeros";
+  const diskimage::LoadedImage loaded = LoadWhole(*zeros);
   EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
   EXPECT_GT(loaded.leftOut, diskimage::kCountedTailLimit);
   EXPECT_LT(loaded.leftOut, diskimage::kCountedTailLimit + (1 << 20));
@@ -202,8 +205,10 @@ TEST_F(LoadImageTest, MissingFileKeepsTheImageLoadedBefore) {
 
 // /proc/self/mem is a regular file whose read at the unmapped address 0 fails with EIO.
 TEST_F(LoadImageTest, ReadErrorLeavesNoImage) {
-  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
-  EXPECT_EQ(Load("/proc/self/mem"), LoadStatus::kReadFailed);
+  const std::optional<fs::path> unreadable = UnreadableFile();
+  if (!unreadable) GTEST_SKIP() << "no file here whose reads fail";
+  ASSERT_TRUE(files::InputFile::Open(*unreadable).has_value());
+  EXPECT_EQ(Load(*unreadable), LoadStatus::kReadFailed);
   EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeBlankSlot())));
 }
 

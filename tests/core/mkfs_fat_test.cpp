@@ -23,7 +23,7 @@ class MkfsFat : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path mkfs = FindMkfsFat();
-    if (mkfs.empty()) GTEST_SKIP() << "mkfs.fat not installed (apt-get install dosfstools)";
+    if (mkfs.empty()) GTEST_SKIP() << MissingFatTools();  // mkfs.fat is the first it asks for
     // A 720 KB floppy: mkfs.fat writes a FAT12 boot sector with "FAT12   " at byte 54.
     const std::string command =
         "'" + mkfs.string() + "' -C -F 12 -n 'NO NAME' '" + image_.string() + "' 720 >/dev/null";

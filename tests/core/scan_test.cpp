@@ -1,13 +1,13 @@
 // Listing a container, and the copy and export of one virtual disk, on real files.
 #include "container/scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/files/files.h"
@@ -15,6 +15,8 @@
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/special_files.h"
+#include "tests/support/table_rows.h"
 
 // Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
 static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
@@ -275,47 +277,98 @@ TEST_F(ScanTest, PositionThatIsNotListedCopiesNothing) {
 
 // ----- Faults, made to happen -----
 
-TEST_F(ScanTest, ExportThatCannotBeWrittenIsReported) {
-  ASSERT_TRUE(fs::exists("/dev/full"));
+// The names in a folder, to see that a failure leaves nothing behind.
+std::set<fs::path> Names(const fs::path& folder) {
+  std::set<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// `link`, made a symbolic link to `target`; nothing where this system makes none.
+std::optional<fs::path> LinkedTo(const std::optional<fs::path>& target, const fs::path& link) {
+  if (!target || !MakeSymlink(*target, link)) return std::nullopt;
+  return link;
+}
+
+// Something at the export path that cannot take the image, made by `make` in the test's folder
+// (nothing where this system cannot make it).
+struct ExportFaultCase {
+  const char* name;
+  std::function<std::optional<fs::path>(const fs::path& folder, const fs::path& container)> make;
+  FailureKind failure;
+};
+using testing_support::PrintTo;
+
+const ExportFaultCase kExportFaults[] = {
+    {"InAMissingFolder",
+     [](const fs::path& folder, const fs::path&) {
+       return std::optional(folder / "missing" / "disk.d80");
+     },
+     FailureKind::kOpenExport},
+    {"AFolder",
+     [](const fs::path& folder, const fs::path&) {
+       fs::create_directory(folder / "folder");
+       return std::optional(folder / "folder");
+     },
+     FailureKind::kOpenExport},
+    // A device is written in place, as a floppy drive is: this one is always full.
+    {"AFullDevice", [](const fs::path&, const fs::path&) { return FullDevice(); },
+     FailureKind::kNoSpaceExport},
+    {"LinkToAFullDevice",
+     [](const fs::path& folder, const fs::path&) {
+       return LinkedTo(FullDevice(), folder / "full.d80");
+     },
+     FailureKind::kNoSpaceExport},
+    {"TheContainerItself",
+     [](const fs::path&, const fs::path& container) { return std::optional(container); },
+     FailureKind::kOpenExport},
+    {"LinkToTheContainer",
+     [](const fs::path& folder, const fs::path& container) {
+       return LinkedTo(container, folder / "container.d80");
+     },
+     FailureKind::kOpenExport},
+    {"LinkToNothing",
+     [](const fs::path& folder, const fs::path&) {
+       return LinkedTo(folder / "nowhere" / "disk.d80", folder / "dangling.d80");
+     },
+     FailureKind::kOpenExport},
+};
+
+class ScanExportFault : public ScanTest, public ::testing::WithParamInterface<ExportFaultCase> {};
+
+// Reported, the list completed, and nothing at the export path changed or left behind: a link
+// there is the user's, not ours to remove.
+TEST_P(ScanExportFault, ReportedAndNothingLeftBehind) {
+  const ExportFaultCase& row = GetParam();
   const Bytes slot = ImportedSdosSlot("DEMO", 80, 9, true);
   Bytes file = slot;
   Append(file, MakeBlankSlot());
   WriteBytes(container_, file);
-  fs::create_directory(dir_ / "folder");
-  // A device is written in place, as a floppy drive is: this one is always full.
-  fs::create_symlink("/dev/full", dir_ / "full.d80");
-  fs::create_symlink(container_, dir_ / "container.d80");
-  fs::create_symlink(dir_ / "nowhere" / "disk.d80", dir_ / "dangling.d80");
-  const struct {
-    const char* name;
-    fs::path exportPath;
-    FailureKind failure;
-  } cases[] = {
-      {"InAMissingFolder", dir_ / "missing" / "disk.d80", FailureKind::kOpenExport},
-      {"AFolder", dir_ / "folder", FailureKind::kOpenExport},
-      {"LinkToAFullDevice", dir_ / "full.d80", FailureKind::kNoSpaceExport},
-      {"TheContainerItself", container_, FailureKind::kOpenExport},
-      {"LinkToTheContainer", dir_ / "container.d80", FailureKind::kOpenExport},
-      {"LinkToNothing", dir_ / "dangling.d80", FailureKind::kOpenExport},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    exportPath_ = c.exportPath;
-    recorder_.lines.clear();
-    const vrx::ScanResult result = Scan(container_, 0);
-    EXPECT_EQ(result.exported.kind, c.failure);
-    EXPECT_FALSE(result.listing);
-    EXPECT_EQ(recorder_.lines.size(), 2u);  // the list is still completed
-    EXPECT_TRUE(result.copied);
-    EXPECT_TRUE(SameBytes(SlotImage(), slot));
-  }
+  const std::optional<fs::path> exportPath = row.make(dir_.Path(), container_);
+  if (!exportPath) GTEST_SKIP() << "this system cannot make " << row.name;
+  exportPath_ = *exportPath;
+  const std::set<fs::path> names = Names(dir_.Path());
+
+  const vrx::ScanResult result = Scan(container_, 0);
+
+  EXPECT_EQ(result.exported.kind, row.failure);
+  EXPECT_FALSE(result.listing);
+  EXPECT_EQ(recorder_.lines.size(), 2u);  // the list is still completed
+  EXPECT_TRUE(result.copied);
+  EXPECT_TRUE(SameBytes(SlotImage(), slot));
   EXPECT_TRUE(SameBytes(ReadBytes(container_), file));
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "full.d80"));  // the user's link, not ours to remove
-  EXPECT_FALSE(fs::exists(dir_ / "missing"));
-  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
-  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  EXPECT_EQ(Names(dir_.Path()), names);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, ScanExportFault, ::testing::ValuesIn(kExportFaults), RowName());
+
+// Permissions an export keeps: POSIX bits of a file's own, or on Windows (which keeps only a
+// read-only attribute in them) those of a writable file.
+#ifdef _WIN32
+constexpr fs::perms kKeptPermissions = fs::perms(0666);
+#else
+constexpr fs::perms kKeptPermissions = fs::perms(0640);
+#endif
 
 // An existing file is replaced whole, through a fresh file beside it: its permissions stay,
 // another name of the old file keeps the old bytes, and a link keeps leading to it.
@@ -327,11 +380,11 @@ TEST_F(ScanTest, ExportOntoAnExistingFileReplacesIt) {
     SCOPED_TRACE(throughALink ? "through a link" : "the file itself");
     const fs::path target = dir_ / (throughALink ? "target.d80" : "disk.d80");
     WriteBytes(target, old);
-    fs::permissions(target, fs::perms(0640));
+    fs::permissions(target, kKeptPermissions);
     fs::create_hard_link(target, dir_ / "old name");
     if (throughALink) {
       fs::remove(exportPath_);
-      fs::create_symlink("target.d80", exportPath_);
+      if (!MakeSymlink("target.d80", exportPath_)) GTEST_SKIP() << kNoSymlinks;
     }
 
     const vrx::ScanResult result = Scan(container_, 0);
@@ -339,7 +392,7 @@ TEST_F(ScanTest, ExportOntoAnExistingFileReplacesIt) {
     EXPECT_FALSE(result.exported);
     EXPECT_EQ(fs::is_symlink(exportPath_), throughALink);
     EXPECT_TRUE(SameBytes(ReadBytes(target), Slice(slot, vrx::kHeaderSize, 737'280)));
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(target).permissions(), kKeptPermissions);
     EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "old name"), old));
     EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".new")));
     fs::remove(dir_ / "old name");
@@ -366,19 +419,21 @@ TEST_F(ScanTest, ExportOntoAnExistingFileOnAFullDiskKeepsIt) {
 
 TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
   fs::create_directory(dir_ / "folder");
-  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);  // opening must not wait for a writer
+  const NamedPipe pipe(dir_.Path());  // opening must not wait for a writer
+  const std::optional<fs::path> unreadable = UnreadableFile();
+  if (!unreadable) GTEST_SKIP() << "no file here whose reads fail";
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
       {"Missing", dir_ / "missing.vrx"},
       {"Folder", dir_ / "folder"},
-      {"Device", "/dev/zero"},
-      {"NamedPipe", dir_ / "pipe"},
+      {"Device", EndlessDevice().value_or(NullDevice())},
+      {"NamedPipe", pipe.Path()},
       // A regular file whose first read fails (EIO at the unmapped address 0).
-      {"FirstReadFails", "/proc/self/mem"},
+      {"FirstReadFails", *unreadable},
   };
-  ASSERT_TRUE(files::InputFile::Open("/proc/self/mem").has_value()) << "no /proc here";
+  ASSERT_TRUE(files::InputFile::Open(*unreadable).has_value());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const vrx::ScanResult result = Scan(c.path, 0);
@@ -389,31 +444,6 @@ TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {
     EXPECT_TRUE(SameBytes(buffer_, before_));
     EXPECT_FALSE(fs::exists(exportPath_));
   }
-}
-
-// Swaps the descriptor this process holds open on `path` for one on /proc/self/mem, whose reads
-// at unmapped addresses fail with EIO: from then on reads of it fail as on a failing card.
-bool BreakOpenFile(const fs::path& path) {
-  const fs::path target = fs::canonical(path);
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec) != target || ec) continue;
-    const int fd = std::stoi(entry.path().filename().string());
-    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    if (mem < 0) return false;
-    const bool swapped = ::dup2(mem, fd) == fd;
-    ::close(mem);
-    return swapped;
-  }
-  return false;
-}
-
-bool ReadFailsAt(std::uint64_t offset) {
-  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  std::uint8_t byte = 0;
-  const bool fails = mem >= 0 && ::pread(mem, &byte, 1, static_cast<off_t>(offset)) < 0;
-  if (mem >= 0) ::close(mem);
-  return fails;
 }
 
 TEST_F(ScanTest, ReadErrorAfterAGoodStartKeepsTheLinesSoFar) {

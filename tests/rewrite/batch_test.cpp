@@ -36,9 +36,13 @@ bool LoadSlot(const fs::path& file, vrx::BufferSpan buffer) {
 
 class BatchRules : public Workspace {
  protected:
+  // Where no small tmpfs can be mounted, the temporary folder is a plain one, with room to spare.
   void SetUp() override {
-    if (!card_.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << card_.Why();
+    if (!card_.Mounted()) fs::create_directories(temporary_);
   }
+  // Whether the temporary folder has room for one image only; a test that needs it skips.
+  bool Small() const { return card_.Mounted(); }
+  std::string WhyNotSmall() const { return "cannot mount a small tmpfs here: " + card_.Why(); }
 
   fs::path Image(const std::string& name, std::uint32_t seed) {
     const fs::path path = dir_ / name;
@@ -73,6 +77,7 @@ class BatchRules : public Workspace {
 // Three regular files and a pipe, a temporary folder with room for one image: the files are
 // read again by the pass, only the pipe's image is set aside.
 TEST_F(BatchRules, RegularFilesAreReadAgainAndStreamsSetAside) {
+  if (!Small()) GTEST_SKIP() << WhyNotSmall();
   for (const vrx::WriteWay way : {vrx::WriteWay::kCopy, vrx::WriteWay::kInPlace}) {
     SCOPED_TRACE(way == vrx::WriteWay::kCopy ? "by the copy" : "in place");
     const Bytes container = MakeContainer(6, 0);
@@ -123,6 +128,7 @@ TEST_F(BatchRules, FileChangedBeforeThePassRefusesTheWholeBatch) {
 
 // With no room at all for what must be set aside, nothing is imported, and the folder is named.
 TEST_F(BatchRules, StreamsThatCannotBeSetAsideImportNothing) {
+  if (!Small()) GTEST_SKIP() << WhyNotSmall();
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
   const fs::path a = Image("a.img", 31);

@@ -1,6 +1,7 @@
 // Real faults during a rewrite: none of them may change the container or leave a partial copy.
+#ifndef _WIN32
 #include <sys/mount.h>
-#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,12 +9,14 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "container/change_lock.h"
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/access_pause.h"
 #include "tests/support/file_systems.h"
+#include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {
@@ -40,6 +43,9 @@ class RewriteFaults : public Workspace {
 };
 
 TEST_F(RewriteFaults, ReadOnlyFolderRefusesTheCopy) {
+  if (const std::string why = testing_support::NoUnprivilegedUser(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
   fs::permissions(container_, fs::perms(0644));
@@ -54,6 +60,9 @@ TEST_F(RewriteFaults, ReadOnlyFolderRefusesTheCopy) {
 }
 
 TEST_F(RewriteFaults, UnreadableContainerCreatesNothing) {
+  if (const std::string why = testing_support::NoUnprivilegedUser(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
   fs::permissions(container_, fs::perms::none);
@@ -90,6 +99,10 @@ TEST_F(RewriteFaults, FolderAsContainerIsNotOpened) {
 
 // The container's path is a mount point, which no rename can replace: the complete copy stays.
 TEST_F(RewriteFaults, FailedRenameKeepsContainerAndCompleteCopy) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows mounts no file over another; the Windows tests fail the rename with a "
+                  "read-only container instead";
+#else
   const Bytes container = MakeContainer(3, 0);
   const fs::path mounted = dir_ / "mounted.vrx";
   WriteBytes(mounted, container);
@@ -103,6 +116,7 @@ TEST_F(RewriteFaults, FailedRenameKeepsContainerAndCompleteCopy) {
   EXPECT_EQ(failure.copy, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
+#endif
 }
 
 // A container of several chunks, so that progress is reported several times during the copy.
@@ -154,6 +168,14 @@ class ContainerChanged : public Workspace, public ::testing::WithParamInterface<
 
 TEST_P(ContainerChanged, TheChangeIsRefusedAndTheOtherProgramsWorkStands) {
   const MeddleCase& row = GetParam();
+#ifdef _WIN32
+  if (std::string_view(row.name) == "ReplacedByAnotherFile") {
+    GTEST_SKIP() << "Windows lets no program rename a file over one that another has open";
+  }
+  if (std::string_view(row.name) == "Removed" && testing_support::UnderWine()) {
+    GTEST_SKIP() << "Wine does not say that a file was removed while it is open";
+  }
+#endif
   const Bytes container = MakeContainer(kManyDisks, 0);
   WriteBytes(container_, container);
   bool meddled = false;
@@ -186,7 +208,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContainerChanged, ::testing::ValuesIn(kMeddleCas
 // there is not ours to remove.
 TEST_F(RewriteFaults, CopyReplacedByAnotherProgramIsNeverRenamed) {
   const Bytes container = MakeContainer(3, 0);
+#ifdef _WIN32
+  // Windows keeps the name of a file removed while open until it is closed, so nobody can put
+  // a file of their own there meanwhile; Wine does not even say that it was removed.
+  if (testing_support::UnderWine()) GTEST_SKIP() << "Wine does not say that a file was removed";
+  for (const bool removed : {true}) {
+#else
   for (const bool removed : {true, false}) {
+#endif
     SCOPED_TRACE(removed ? "removed" : "replaced");
     WriteBytes(container_, container);
     const vrx::ProgressFn meddle = [&](std::uint64_t done, std::uint64_t total) {

@@ -1,9 +1,10 @@
 // Changes written where the container stands: which changes go in place and which by the copy,
 // the choice from the file system, a batch in one pass against the file-by-file sequence (both
 // ways), the journal a change writes, and real faults in the middle of a change in place.
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/hand_journal.h"
+#include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {
@@ -37,9 +39,8 @@ using vrx::WriteWay;
 
 constexpr std::size_t kPartial = 1'000;
 
-ino_t InodeOf(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+std::uint64_t InodeOf(const fs::path& path) {
+  return testing_support::FileNumberOf(path);
 }
 
 vrx::ChangeOptions Way(WriteWay way) {
@@ -97,7 +98,7 @@ class WhichWay : public Workspace, public ::testing::WithParamInterface<WayCase>
 TEST_P(WhichWay, InPlaceOnlyWhereNothingMoves) {
   const WayCase& row = GetParam();
   WriteBytes(container_, MakeContainer(row.disks, row.extra));
-  const ino_t before = InodeOf(container_);
+  const std::uint64_t before = InodeOf(container_);
 
   EXPECT_EQ(row.change(container_, Buffer(), Way(WriteWay::kInPlace)), Failure{});
   EXPECT_EQ(InodeOf(container_) == before, row.inPlace);
@@ -105,7 +106,7 @@ TEST_P(WhichWay, InPlaceOnlyWhereNothingMoves) {
   EXPECT_FALSE(CopyExists());
 
   // Asked for the copy, every change is written by the copy.
-  const ino_t inPlaceResult = InodeOf(container_);
+  const std::uint64_t inPlaceResult = InodeOf(container_);
   WriteBytes(container_, MakeContainer(row.disks, row.extra));
   EXPECT_EQ(row.change(container_, Buffer(), Way(WriteWay::kCopy)), Failure{});
   EXPECT_NE(InodeOf(container_), inPlaceResult);
@@ -125,7 +126,7 @@ TEST_F(Workspace, FileSystemChoosesTheWay) {
                         Case{"unknown", files::FileSystemFamily::kUnknown, false}}) {
     SCOPED_TRACE(c.name);
     WriteBytes(container_, MakeContainer(3, 0));
-    const ino_t before = InodeOf(container_);
+    const std::uint64_t before = InodeOf(container_);
     vrx::ChangeOptions options;
     fs::path asked;
     options.fileSystemOf = [&](const fs::path& path) {
@@ -140,13 +141,18 @@ TEST_F(Workspace, FileSystemChoosesTheWay) {
   // What the kernel says of the temporary folder's file system (no FAT on a test machine), and
   // so what the default does there.
   EXPECT_EQ(files::FileSystemOf(container_), files::FileSystemFamily::kOther);
-  const ino_t before = InodeOf(container_);
+  const std::uint64_t before = InodeOf(container_);
   EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0), Failure{});
   EXPECT_NE(InodeOf(container_), before);
 }
 
 // A container this user may not write, in a folder this user may write: the copy replaces it.
 TEST_F(Workspace, ContainerThatCannotBeWrittenGoesByTheCopy) {
+  if (const std::string why = testing_support::NoUnprivilegedUser(); !why.empty()) {
+    GTEST_SKIP() << why
+                 << "; on Windows a read-only container is not replaced either (see "
+                    "windows.WindowsRewrite.ReadOnlyContainerInPlaceIsNeitherWrittenNorReplaced)";
+  }
   const Bytes container = MakeContainer(3, 0);
   WriteBytes(container_, container);
   fs::permissions(container_, fs::perms(0444));
@@ -451,6 +457,7 @@ class CardFails : public Workspace, public ::testing::WithParamInterface<CardFai
 TEST_P(CardFails, NextOpenUndoesTheChange) {
   testing_support::LoopExt4 card(dir_ / "card.img", dir_ / "card", 96);
   if (!card.Mounted()) GTEST_SKIP() << "cannot loop-mount an ext4 here: " << card.Why();
+#ifndef _WIN32
   container_ = dir_ / "card" / "disks.vrx";
   const Bytes container = MakeContainer(24, 0);
   WriteBytes(container_, container);
@@ -489,12 +496,18 @@ TEST_P(CardFails, NextOpenUndoesTheChange) {
   EXPECT_EQ(vrx::RecoverContainer(container_).kind, vrx::RecoveryKind::kUndone);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(fs::exists(dir_ / "card" / "disks.vrx.journal"));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CardFails, ::testing::ValuesIn(kCardFailureCases), RowName());
 
 // The journal cannot be made where the container lies: nothing is changed, and the user is told.
 TEST_F(Workspace, ReadOnlyFolderRefusesTheJournal) {
+  if (const std::string why = testing_support::NoUnprivilegedUser(); !why.empty()) {
+    GTEST_SKIP() << why
+                 << "; cli.VrxTest.JournalThatCannotBeMadeChangesNothing makes the journal "
+                    "fail there";
+  }
   const Bytes container = MakeContainer(3, 0);
   WriteBytes(container_, container);
   fs::permissions(container_, fs::perms(0666));

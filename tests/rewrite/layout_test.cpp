@@ -198,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewriteLayout,
 class RewriteFile : public Workspace {};
 
 TEST_F(RewriteFile, KeepsThePermissionBits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no permission bits; the Windows tests check the attributes";
+#endif
   WriteBytes(container_, MakeContainer(2, 0));
   const auto mode = std::filesystem::perms(0640);
   std::filesystem::permissions(container_, mode);

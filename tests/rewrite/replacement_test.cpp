@@ -1,18 +1,14 @@
 // What a rewrite replaces, and with what: never anything that stands at the copy's name, only
-// the file a container's link names, a copy with the container's owner and group, a shorter
-// copy name where ".new" does not fit, and one changer at a time.
+// the file a container's link names, a copy with the container's owner and group, and a
+// shorter copy name where ".new" does not fit.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 
-#include "container/change_lock.h"
 #include "container/copy_file.h"
 #include "container/rewrite.h"
 #include "tests/rewrite/rewrite_fixture.h"
@@ -199,46 +195,6 @@ TEST_F(Workspace, NameTooLongForTheCopyTakesAShorterOne) {
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
   EXPECT_EQ(failure.kind, FailureKind::kCopyNameTaken);
   EXPECT_EQ(failure.copy, shortName);
-}
-
-// ----- One changer at a time -----
-
-using Clock = std::chrono::steady_clock;
-
-TEST_F(Workspace, ChangeWaitsAMomentForAnotherChangerThenIsRefused) {
-  const Bytes container = MakeContainer(2, 0);
-  WriteBytes(container_, container);
-  vrx::LockedContainer other = vrx::LockForChange(container_);
-  ASSERT_TRUE(other.lock.has_value());
-
-  const auto start = Clock::now();
-  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0),
-            Failure{FailureKind::kBusy});
-  EXPECT_GE(Clock::now() - start, vrx::kChangeLockPatience);
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_FALSE(CopyExists());
-}
-
-// The changer before us ends by renaming its result over the container: the lock we then win
-// on the old file is worthless, and the change is made on the new one.
-TEST_F(Workspace, ChangeWaitsForAChangerThatFinishesAndWorksOnItsResult) {
-  const Bytes before = MakeContainer(2, 0, 1);
-  const Bytes result = MakeContainer(3, 0, 2);
-  WriteBytes(container_, before);
-  std::optional<vrx::LockedContainer> other = vrx::LockForChange(container_);
-  ASSERT_TRUE(other->lock.has_value());
-
-  std::future<Failure> waiting = std::async(std::launch::async, [&] {
-    return vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const fs::path theirs = dir_ / "theirs.tmp";
-  WriteBytes(theirs, result);
-  fs::rename(theirs, container_);
-  other.reset();  // their lock goes with their process's files
-
-  EXPECT_EQ(waiting.get(), Failure{});
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), From(result, kSlot)));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Builders of disk images, slot headers, virtual disks and containers for tests.
 #include "tests/support/disk_builders.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 // Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.
@@ -119,21 +117,14 @@ vrx::BufferSpan AsBuffer(Bytes& buffer) {
   return vrx::BufferSpan(buffer.data(), vrx::kBufferSize);
 }
 
-void MakeSparseFile(const std::filesystem::path& path, std::uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path.string());
-  const bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  ::close(fd);
-  if (!ok) throw std::runtime_error("cannot size " + path.string());
-}
-
 void WriteAt(const std::filesystem::path& path, std::uint64_t offset, const Bytes& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-  const auto n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  ::close(fd);
-  if (n != static_cast<ssize_t>(bytes.size()))
-    throw std::runtime_error("cannot write " + path.string());
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file) throw std::runtime_error("cannot open " + path.string());
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  file.flush();
+  if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace testing_support

@@ -1,13 +1,79 @@
-// glibc's iconv as an independent judge of the text codecs in tests, and UTF-8 written out here.
+// The system's own conversions as an independent judge of the text codecs in tests (glibc's
+// iconv; on Windows the code pages of MultiByteToWideChar), and UTF-8 written out here.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace testing_support {
+
+#ifdef _WIN32
+
+// One conversion direction between "UTF-8" and a code page named as iconv names it ("CP1250",
+// "CP852"), through Windows' own tables; nothing where Windows refuses the input. Windows
+// fills the five holes of code page 1250 with the C1 controls of the same numbers (0x81 is
+// U+0081), which are no characters of it: glibc refuses them, and so does this.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : to_(CodePage(to)), from_(CodePage(from)) {}
+
+  bool Ok() const {
+    return to_ != 0 && from_ != 0 && IsValidCodePage(to_) && IsValidCodePage(from_);
+  }
+
+  std::optional<std::string> operator()(std::string_view input) const {
+    const std::optional<std::wstring> wide = ToWide(input);
+    if (!wide || ((from_ == 1250 || to_ == 1250) && HasC1Control(*wide))) return std::nullopt;
+    return FromWide(*wide);
+  }
+
+ private:
+  static UINT CodePage(std::string_view name) {
+    if (name == "UTF-8") return CP_UTF8;
+    if (name.starts_with("CP")) return static_cast<UINT>(std::stoul(std::string(name.substr(2))));
+    return 0;
+  }
+  static bool HasC1Control(const std::wstring& wide) {
+    for (const wchar_t c : wide) {
+      if (c >= 0x80 && c < 0xA0) return true;
+    }
+    return false;
+  }
+  std::optional<std::wstring> ToWide(std::string_view bytes) const {
+    if (bytes.empty()) return std::wstring();
+    const int size = static_cast<int>(bytes.size());
+    std::wstring wide(bytes.size(), L'\0');
+    const int n =
+        MultiByteToWideChar(from_, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), size);
+    if (n <= 0) return std::nullopt;
+    wide.resize(static_cast<std::size_t>(n));
+    return wide;
+  }
+  std::optional<std::string> FromWide(const std::wstring& wide) const {
+    if (wide.empty()) return std::string();
+    std::string bytes(wide.size() * 4, '\0');
+    BOOL defaulted = FALSE;
+    // A code page must not stand in a look-alike ("best fit") for a character it lacks.
+    const bool strict = to_ != CP_UTF8;
+    const int n = WideCharToMultiByte(
+        to_, strict ? WC_NO_BEST_FIT_CHARS : 0, wide.data(), static_cast<int>(wide.size()),
+        bytes.data(), static_cast<int>(bytes.size()), nullptr, strict ? &defaulted : nullptr);
+    if (n <= 0 || defaulted) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    return bytes;
+  }
+  UINT to_;
+  UINT from_;
+};
+
+#else
 
 // One glibc iconv conversion direction; nothing where iconv refuses the input.
 class Iconv {
@@ -39,6 +105,8 @@ class Iconv {
  private:
   iconv_t cd_;
 };
+
+#endif
 
 // UTF-8 of a code point, written here so that the codecs are not checked against themselves.
 inline std::string Utf8(char32_t cp) {

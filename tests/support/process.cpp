@@ -19,18 +19,6 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
-bool Dropped(std::string_view variable, const std::vector<std::string>& drop) {
-  const std::string_view name = variable.substr(0, variable.find('='));
-  for (const std::string& pattern : drop) {
-    if (!pattern.empty() && pattern.back() == '*') {
-      if (name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1))) return true;
-    } else if (name == pattern) {
-      return true;
-    }
-  }
-  return false;
-}
-
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -39,13 +27,9 @@ int StatusOf(int waitStatus) {
 
 }  // namespace
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop,
-                                         const std::vector<std::string>& add) {
+std::vector<std::string> ThisEnvironment() {
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!Dropped(*entry, drop)) env.emplace_back(*entry);
-  }
-  env.insert(env.end(), add.begin(), add.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
   return env;
 }
 
@@ -125,6 +109,10 @@ Program::~Program() {
   if (err_ >= 0) ::close(err_);
 }
 
+void Program::Kill() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 bool Program::Running() const {
   siginfo_t info{};
   info.si_pid = 0;
@@ -156,6 +144,10 @@ Outcome Program::Wait() {
   outcome.status = WaitFor(pid_);
   pid_ = -1;
   return outcome;
+}
+
+bool SendSignal(pid_t pid, int signal) {
+  return ::kill(pid, signal) == 0;
 }
 
 Outcome RunProgram(const std::vector<std::string>& argv) {

@@ -37,4 +37,12 @@ std::optional<int> RunUnprivileged(const std::function<int()>& step) {
   return WEXITSTATUS(status);
 }
 
+std::string NoUnprivilegedUser() {
+  return {};
+}
+
+std::string NoOtherUser() {
+  return ::geteuid() == 0 ? std::string() : "needs root to act as another user";
+}
+
 }  // namespace testing_support

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Checks the Windows release of a finished cross build (default: build-windows) against the Linux
+# build (default: build): the zip holds vrx.exe, the README and the LICENSE and nothing else;
+# vrx.exe loads only DLLs that are part of Windows; and the same session of commands (changes by
+# the copy and in place, batches among them) gives, with vrx.exe under Wine and with the Linux
+# vrx, the same container, export and outputs, byte for byte.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+linux=$(cd "${1:-build}" && pwd)
+windows=$(cd "${2:-build-windows}" && pwd)
+work=$windows/release-check
+started=$SECONDS
+
+say() { printf 'check-windows-release: %s\n' "$*"; }
+fail() {
+  printf 'check-windows-release: FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# ---- the zip
+cmake --build "$windows" --target vrx-release >"$work/release.log" 2>&1 ||
+  { cat "$work/release.log"; fail "the target vrx-release did not make the zip"; }
+zips=("$windows"/vrx-*-windows-x64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single vrx-*-windows-x64.zip"
+zip=${zips[0]}
+top=$(basename "$zip" .zip)
+listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/vrx.exe" | sort)
+[ "$listed" = "$expected" ] || fail "the zip holds:
+$listed
+and should hold:
+$expected"
+mkdir -p "$work/unzipped"
+(cd "$work/unzipped" && cmake -E tar xf "$zip")
+cmp "$work/unzipped/$top/README.md" "$source/README.md" || fail "the zip's README differs"
+cmp "$work/unzipped/$top/LICENSE" "$source/LICENSE" || fail "the zip's LICENSE differs"
+say "$(basename "$zip"): vrx.exe, README.md, LICENSE"
+
+# ---- no DLL to carry: every import is one of Windows' own
+exe=$work/unzipped/$top/vrx.exe
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort)
+[ -n "$dlls" ] || fail "objdump found no imports in vrx.exe"
+for dll in $dlls; do
+  case $dll in
+    KERNEL32.DLL | MSVCRT.DLL | ADVAPI32.DLL | SHELL32.DLL | USER32.DLL) ;;
+    *) fail "vrx.exe imports $dll, which is not part of Windows" ;;
+  esac
+done
+say "vrx.exe imports only $(echo $dlls | tr ' ' ',')"
+
+# ---- the same session, both ways
+# Images of every kind, made here from known bytes: an SDOS D80 (80 x 9, double-sided), a
+# FAT12 floppy (mkfs.fat with its invariant serial and times), an unknown image, a short one
+# and one longer than a disk area.
+images=$work/images
+mkdir -p "$images"
+pattern() { { seq 1 400000 || true; } | head -c "$1"; }
+pattern 737280 >"$images/demo.d80"
+put() { printf "$2" | dd of="$1" bs=1 seek="$3" conv=notrunc status=none; }
+put "$images/demo.d80" '\0\020\120\011' 176  # +177 double-sided, +178 80 tracks, +179 9 sectors
+put "$images/demo.d80" 'DEMO      ' 192
+put "$images/demo.d80" 'SDOS' 204
+mkfs=$(command -v mkfs.fat || echo /usr/sbin/mkfs.fat)
+"$mkfs" --invariant -C -F 12 -n 'HRY' "$images/fat.img" 720 >/dev/null
+pattern 866304 | tr '0-9' 'a-j' >"$images/noise.img"
+pattern 1000 >"$images/short.img"
+pattern 1474560 >"$images/long.img"
+
+run_session() {  # FOLDER VRX...
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  cp "$images"/* "$folder"
+  (
+    cd "$folder"
+    "$@" create disky.vrx 0 3
+    "$@" import disky.vrx 1 demo.d80 fat.img noise.img
+    "$@" delete disky.vrx 0
+    "$@" move disky.vrx 2 0
+    "$@" import disky.vrx 0 short.img --rewrite --yes
+    "$@" delete disky.vrx 3 --yes
+    "$@" create disky.vrx 9 2
+    "$@" import disky.vrx 4953 long.img 2>long.err
+    # Changes in place (a disk written over, a batch over disks and past the end, a batch
+    # appended, the last disk deleted), which leave the container the same file (Wine's files
+    # are this machine's), and a batch by the copy.
+    stat -c %i disky.vrx >before-in-place
+    "$@" import disky.vrx 1 fat.img --rewrite --yes --in-place 2>>changes.err
+    "$@" import disky.vrx 4 noise.img demo.d80 fat.img --rewrite --yes --in-place 2>>changes.err
+    "$@" import disky.vrx 20 demo.d80 short.img --in-place 2>>changes.err
+    "$@" delete disky.vrx 8 --yes --in-place 2>>changes.err
+    stat -c %i disky.vrx | cmp -s - before-in-place || { echo "not changed in place"; exit 1; }
+    "$@" import disky.vrx 0 demo.d80 fat.img --copy 2>>changes.err
+    "$@" export disky.vrx 1 out.d80
+    "$@" list disky.vrx >list.txt
+    "$@" list disky.vrx --json >list.json
+    "$@" verify disky.vrx >verify.txt
+    "$@" files disky.vrx 3 >files.txt
+  ) >"$folder.log" 2>&1 || { cat "$folder.log"; fail "a command failed in $folder"; }
+  # A change leaves neither its journal nor its copy.
+  leftover=$(cd "$folder" && ls -d ./*.journal ./*.new 2>/dev/null || true)
+  [ -z "$leftover" ] || fail "left in $folder: $leftover"
+}
+run_session "$work/linux" "$linux/cli/vrx"
+run_session "$work/windows" "$source/cmake/wine-run.sh" "$windows/wine" "$exe"
+for made in disky.vrx out.d80 list.txt list.json verify.txt files.txt long.err changes.err; do
+  cmp "$work/linux/$made" "$work/windows/$made" ||
+    fail "$made differs between the Linux vrx and vrx.exe"
+done
+say "vrx.exe under Wine made the container, export and outputs of the Linux vrx, byte for byte"
+say "done in $((SECONDS - started)) s"
