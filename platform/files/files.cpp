@@ -154,16 +154,6 @@ bool InputFile::Refresh() {
   return true;
 }
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -257,17 +247,6 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   InputStream stream(fd, length);
   stream.first_ = first;
   return stream;
-}
-
-InputStream& InputStream::operator=(InputStream&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    length_ = other.length_;
-    position_ = other.position_;
-    first_ = other.first_;
-  }
-  return *this;
 }
 
 InputStream::~InputStream() {
@@ -609,19 +588,6 @@ std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
   return FileInPlace(fd);
 }
 
-FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    outOfSpace_ = other.outOfSpace_;
-    writtenFrom_ = other.writtenFrom_;
-    writtenTo_ = other.writtenTo_;
-    sentFrom_ = other.sentFrom_;
-    sentTo_ = other.sentTo_;
-  }
-  return *this;
-}
-
 FileInPlace::~FileInPlace() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -679,16 +645,6 @@ std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& fold
     ::unlink(name.c_str());
   }
   return ScratchFile(fd);
-}
-
-ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-    outOfSpace_ = other.outOfSpace_;
-  }
-  return *this;
 }
 
 ScratchFile::~ScratchFile() {

@@ -2,6 +2,7 @@
 // byte many times, counting what a stream holds, a file's stamp, the span written in place.
 // Built with files.cpp (POSIX) or files_windows.cpp (Windows).
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,35 @@ namespace {
 // Large enough to stream at the device's speed, small enough to stay cheap.
 constexpr std::size_t kRepeatBlock = 1 << 20;
 
+// The move assignment of a file that holds one descriptor: what `self` held is closed by that
+// system's destructor, then `other` is taken over as the move constructor takes it.
+template <typename File>
+File& TakeOver(File& self, File&& other) noexcept {
+  if (&self != &other) {
+    { File held(std::move(self)); }  // closes what self held; self now holds nothing
+    std::destroy_at(&self);
+    std::construct_at(&self, std::move(other));
+  }
+  return self;
+}
+
 }  // namespace
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  return TakeOver(*this, std::move(other));
+}
+
+InputStream& InputStream::operator=(InputStream&& other) noexcept {
+  return TakeOver(*this, std::move(other));
+}
+
+FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
+  return TakeOver(*this, std::move(other));
+}
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+  return TakeOver(*this, std::move(other));
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

@@ -392,16 +392,6 @@ bool InputFile::Refresh() {
   return true;
 }
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    CloseInput(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
 InputFile::~InputFile() {
   CloseInput(fd_);
 }
@@ -494,17 +484,6 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   const int fd = DescriptorFor(handle, _O_RDONLY);
   if (fd < 0) return std::nullopt;
   return InputStream(fd, length);
-}
-
-InputStream& InputStream::operator=(InputStream&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    length_ = other.length_;
-    position_ = other.position_;
-    first_ = other.first_;
-  }
-  return *this;
 }
 
 InputStream::~InputStream() {
@@ -951,19 +930,6 @@ std::optional<FileInPlace> FileInPlace::Open(const InputFile& file,
   return opened;
 }
 
-FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    outOfSpace_ = other.outOfSpace_;
-    writtenFrom_ = other.writtenFrom_;
-    writtenTo_ = other.writtenTo_;
-    sentFrom_ = other.sentFrom_;
-    sentTo_ = other.sentTo_;
-  }
-  return *this;
-}
-
 FileInPlace::~FileInPlace() {
   if (fd_ >= 0) _close(fd_);
 }
@@ -1038,16 +1004,6 @@ std::optional<ScratchFile> ScratchFile::Create(const std::filesystem::path& fold
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
   }
   return std::nullopt;
-}
-
-ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-    outOfSpace_ = other.outOfSpace_;
-  }
-  return *this;
 }
 
 ScratchFile::~ScratchFile() {
