@@ -246,9 +246,9 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
 
 Parsed ParseArguments(std::span<const std::string> words) {
   if (words.empty()) return UsageError(std::nullopt, "no command given.");
-  if (IsHelp(words[0])) {
+  if (IsHelp(words[0]) || words[0] == "--version") {
     Parsed parsed;
-    parsed.kind = Parsed::Kind::kHelp;
+    parsed.kind = IsHelp(words[0]) ? Parsed::Kind::kHelp : Parsed::Kind::kVersion;
     return parsed;
   }
   for (const CommandForm& form : kCommands) {

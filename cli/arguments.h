@@ -46,6 +46,7 @@ struct Parsed {
   enum class Kind {
     kRun,         // `arguments` holds a complete command
     kHelp,        // --help: overall, or about `command`
+    kVersion,     // --version
     kUsageError,  // `error` says what is wrong; `command` when it was recognised
   };
   Kind kind = Kind::kUsageError;

@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
           console::Stream::kOutput,
           cli::ToTerminal(parsed.command ? cli::CommandHelp(*parsed.command) : cli::OverallHelp()));
       break;
+    case cli::Parsed::Kind::kVersion:
+      Print(console::Stream::kOutput, "vrx " VREK_VERSION "\n");
+      break;
     case cli::Parsed::Kind::kUsageError:
       cli::PrintError(parsed.error);
       Print(console::Stream::kError, cli::ShortUsage(parsed.command));

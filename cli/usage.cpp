@@ -131,9 +131,9 @@ std::string OverallHelp() {
          "Commands:\n" +
          AllSynopses() +
          "\n"
-         "'vrx COMMAND --help' explains one command. Long rewrites show their progress when\n"
-         "standard error is a terminal; Ctrl+C cancels them cleanly. Errors are reported\n"
-         "with the Czech texts of the Vrek Tools window.\n"
+         "'vrx COMMAND --help' explains one command; 'vrx --version' shows the version. Long\n"
+         "rewrites show their progress when standard error is a terminal; Ctrl+C cancels\n"
+         "them cleanly. Errors are reported with the Czech texts of the Vrek Tools window.\n"
          "\n" +
          kExitStatus;
 }

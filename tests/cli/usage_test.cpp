@@ -108,6 +108,7 @@ const HelpCase kHelpCases[] = {
       "vrx delete CONTAINER POSITION [--yes] [--in-place] [--copy]\n",
       "vrx move CONTAINER FROM TO\n", "vrx verify CONTAINER\n", "Exit status"}},
     {"OverallShort", {"-h"}, {"vrx verify CONTAINER\n"}},
+    {"Version", {"--version"}, {"vrx " VREK_VERSION "\n"}},
     {"Command",
      {"import", "--help"},
      {"Usage: vrx import CONTAINER POSITION FILE...", "--rewrite"}},

@@ -69,6 +69,7 @@ struct CompletionRow {
 const CompletionRow kRows[] = {
     {"CommandPrefix", {"ex"}, {"export"}},
     {"HelpAsFirstWord", {"--h"}, {"--help"}},
+    {"VersionAsFirstWord", {"--v"}, {"--version"}},
     {"UnknownCommand", {"bogus", ""}, {}},
     {"OptionsOfList", {"list", "--"}, {"--help", "--json"}},
     {"OptionsOfImport",
@@ -128,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, VrxCompletion, ::testing::ValuesIn(kRows),
 // The first word offers every command the program's help shows, and nothing else.
 TEST_F(VrxCompletion, OffersEveryCommandOfTheHelp) {
   const Outcome help = testing_support::RunProgram({VRX_BINARY, "--help"});
-  Words commands = {"--help"};
+  Words commands = {"--help", "--version"};
   for (const std::string& line : SynopsisLines(help.out, "vrx")) {
     const std::string name = line.substr(4, line.find(' ', 4) - 4);
     if (std::all_of(name.begin(), name.end(), ::islower)) commands.push_back(name);
   }
   std::sort(commands.begin(), commands.end());
-  ASSERT_GE(commands.size(), 8u) << help.out;  // --help and the seven commands at least
+  ASSERT_GE(commands.size(), 9u) << help.out;  // the two options and seven commands at least
   EXPECT_EQ(Complete(folder_->Path(), Line({""})), commands);
 }
 
