@@ -22,7 +22,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/support/unprivileged.h"
 
 #ifndef _WIN32

@@ -11,7 +11,7 @@
 #include "tests/support/fat12_builder.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/support/table_rows.h"
 #include "tests/support/unprivileged.h"
 

@@ -16,7 +16,7 @@
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/same_bytes.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/same_bytes.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/support/table_rows.h"
 
 // Containers pass 2 GiB: every offset must be 64 bits wide, on 32-bit systems too.

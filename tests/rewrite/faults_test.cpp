@@ -16,7 +16,7 @@
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/access_pause.h"
 #include "tests/support/file_systems.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {

@@ -20,7 +20,7 @@
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/hand_journal.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace rewrite_test {

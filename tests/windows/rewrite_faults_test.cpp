@@ -17,7 +17,7 @@
 #include "platform/files/files.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 #include "tests/windows/held_open.h"
 
 namespace rewrite_test {

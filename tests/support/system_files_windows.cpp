@@ -1,6 +1,6 @@
 // Special files for tests, on Windows: NUL, pipes of this process, sparse files; under Wine also
 // Linux's /dev/full and /proc/self/mem, which Wine passes through its drive Z:.
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 
 #include <fcntl.h>
 #include <io.h>

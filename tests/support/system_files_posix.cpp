@@ -1,5 +1,5 @@
 // Special files for tests, on Linux: /dev, /proc and FIFOs.
-#include "tests/support/special_files.h"
+#include "tests/support/system_files.h"
 
 #include <fcntl.h>
 #include <pthread.h>
