@@ -332,14 +332,8 @@ TEST_F(Workspace, JournalHoldsWhatTheChangeDestroys) {
 TEST_F(Workspace, CancelInPlaceLeavesTheContainerAsItWas) {
   const Bytes container = MakeContainer(30, 0);
   WriteBytes(container_, container);
-  Failure failure;
-  std::optional<vrx::StagedImages> staged = vrx::StagedImages::Create(failure, dir_.Path());
+  std::optional<vrx::StagedImages> staged = StageCopies(dir_.Path(), Pattern(kSlot, 8), 2, 25);
   ASSERT_TRUE(staged.has_value());
-  const Bytes slot = Pattern(kSlot, 8);
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_EQ(staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot), 2 + i),
-              Failure{});
-  }
   // At the start, between two chunks, and once the new bytes are durable.
   for (const int calls : {1, 2, 3}) {
     SCOPED_TRACE(calls);
@@ -466,14 +460,9 @@ TEST_P(CardFails, NextOpenUndoesTheChange) {
     ASSERT_EQ(::fsync(fd), 0);
     ::close(fd);
   }
-  Failure failure;
-  std::optional<vrx::StagedImages> staged = vrx::StagedImages::Create(failure, dir_.Path());
+  // Twenty-two disks: two chunks of writing.
+  std::optional<vrx::StagedImages> staged = StageCopies(dir_.Path(), Pattern(kSlot, 8), 1, 22);
   ASSERT_TRUE(staged.has_value());
-  const Bytes slot = Pattern(kSlot, 8);
-  for (int i = 0; i < 22; ++i) {  // two chunks of writing
-    ASSERT_EQ(staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot), 1 + i),
-              Failure{});
-  }
   const int folder = ::open((dir_ / "card").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   int reports = 0;

@@ -65,4 +65,16 @@ bool Workspace::CopyExists() const {
   return std::filesystem::exists(std::filesystem::symlink_status(copy_, ec));
 }
 
+std::optional<vrx::StagedImages> StageCopies(const std::filesystem::path& folder, const Bytes& slot,
+                                             int first, int count) {
+  vrx::Failure failure;
+  std::optional<vrx::StagedImages> staged = vrx::StagedImages::Create(failure, folder);
+  if (!staged || slot.size() != kSlot) return std::nullopt;
+  const std::span<const std::uint8_t, vrx::kSlotSize> image(slot.data(), kSlot);
+  for (int i = 0; i < count; ++i) {
+    if (staged->Add(image, first + i) != vrx::Failure{}) return std::nullopt;
+  }
+  return staged;
+}
+
 }  // namespace rewrite_test

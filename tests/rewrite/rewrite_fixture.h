@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 #include "container/layout.h"
 #include "container/rewrite.h"
+#include "container/staged_images.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/table_rows.h"
 #include "tests/support/test_files.h"
@@ -38,6 +40,11 @@ Bytes Cat(std::initializer_list<Bytes> parts);
 // The bytes at [offset, offset + length) of a file, for files too big to read whole.
 Bytes ReadAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t length);
 void WriteAt(const std::filesystem::path& path, std::uint64_t offset, const Bytes& bytes);
+
+// A batch set aside in `folder`: `count` copies of the slot image `slot`, for positions
+// `first`, `first` + 1, ...; nothing when one could not be set aside.
+std::optional<vrx::StagedImages> StageCopies(const std::filesystem::path& folder, const Bytes& slot,
+                                             int first, int count);
 
 // A fresh folder holding the container's path, its copy's path and a working buffer whose every
 // byte is recognisable.

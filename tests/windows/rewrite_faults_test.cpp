@@ -240,14 +240,9 @@ TEST_P(CardStops, NextOpenUndoesTheChange) {
   }
   const Bytes container = MakeContainer(24, 0);
   WriteBytes(container_, container);
-  Failure failure;
-  std::optional<vrx::StagedImages> staged = vrx::StagedImages::Create(failure, dir_.Path());
+  // Twenty-two disks: two chunks of writing.
+  std::optional<vrx::StagedImages> staged = StageCopies(dir_.Path(), Pattern(kSlot, 8), 1, 22);
   ASSERT_TRUE(staged.has_value());
-  const Bytes slot = Pattern(kSlot, 8);
-  for (int i = 0; i < 22; ++i) {  // two chunks of writing
-    ASSERT_EQ(staged->Add(std::span<const std::uint8_t, vrx::kSlotSize>(slot.data(), kSlot), 1 + i),
-              Failure{});
-  }
   int reports = 0;
   bool stopped = false;
   const vrx::ProgressFn stopAt = [&](std::uint64_t, std::uint64_t) {
