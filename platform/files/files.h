@@ -1,6 +1,7 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
 // that is removed unless it is kept, atomic replace, writing a file where it stands, a scratch
-// file, an advisory lock, free space and the kind of file system. One header for every system:
+// file, an advisory lock that needs write access, who owns a name, links resolved by the rule of
+// shared folders, free space and the kind of file system. One header for every system:
 // files.cpp is the POSIX implementation, files_windows.cpp the Windows one, files_common.cpp
 // what they share. Where a contract names a POSIX call, the Win32 call that does the same job is
 // named beside it.
@@ -20,6 +21,7 @@ enum class LockStatus {
   kLocked,       // this open file holds the lock now, until it is closed
   kHeld,         // another open file holds it (another program, or another open in this one)
   kUnsupported,  // the file system keeps no locks; the caller decides whether to go on
+  kNotWritable,  // this user may not write the file (or the file or its medium is read-only)
 };
 
 // What a file was when it was opened: which file, its length, its last-write and change times.
@@ -73,14 +75,28 @@ class InputFile {
   // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
   bool Sparse() const { return identity_.sparse; }
 
-  // Takes an exclusive advisory lock on this open file, without waiting. The lock belongs to the
-  // file, not to its name: it stays with the file when another file is renamed over the path,
-  // and it goes when this object closes the file or the process ends, however it ends. It only
-  // excludes other lockers: nobody's reads or writes of the bytes are stopped. POSIX:
-  // flock(LOCK_EX | LOCK_NB). Win32: LockFileEx(LOCKFILE_EXCLUSIVE_LOCK |
-  // LOCKFILE_FAIL_IMMEDIATELY) of one byte far beyond any file's end (offset 2^62), since a
-  // Win32 lock of the bytes themselves would make other programs' reads of them fail.
-  LockStatus TryLock();
+  // Takes an exclusive advisory lock on this open file, without waiting, through a second
+  // descriptor of it opened for writing by `path` (which must still name this very file, else
+  // kHeld: look again), so that only a user who may write the file can hold the lock; readers
+  // cannot. The lock belongs to the file, not to its name: it stays with the file when another
+  // file is renamed over the path, and it goes when this object closes the file or the process
+  // ends, however it ends. It only excludes other lockers: nobody's reads or writes of the bytes
+  // are stopped. POSIX: open(path, O_WRONLY | O_NOFOLLOW), then an open-file-description write
+  // lock of the whole file (F_OFD_SETLK, F_WRLCK). Win32: ReOpenFile of this handle with
+  // GENERIC_READ | GENERIC_WRITE (never for a read-only file), then LockFileEx(
+  // LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY) of one byte far beyond any file's end
+  // (offset 2^62), since a Win32 lock of the bytes themselves would make other programs' reads
+  // of them fail.
+  LockStatus TryLock(const std::filesystem::path& path);
+
+  // Whether another open file holds the lock of TryLock now, asked without taking it (POSIX
+  // F_OFD_GETLK; Win32 has no such question: the lock is tried and at once let go). False
+  // where the file system keeps no locks.
+  bool LockedElsewhere() const;
+
+  // The file's stamp as it is now (POSIX fstat; Win32 GetFileInformationByHandle), leaving
+  // Size() and Stamp() as they were. Nothing when it cannot be had.
+  std::optional<FileStamp> CurrentStamp() const;
 
   // Whether `path` still names this very file (the same file, not one of the same name): POSIX
   // compares the device and inode of stat(path) with the open file's; Win32 the volume serial
@@ -106,6 +122,7 @@ class InputFile {
   friend class OutputFile;
   friend class FileInPlace;
   int fd_ = -1;
+  int lockFd_ = -1;  // the descriptor opened for writing that holds TryLock's lock
   std::uint64_t size_ = 0;
   Identity identity_;
 };
@@ -135,6 +152,9 @@ class FileInPlace {
   // Makes the file `length` bytes long, cutting or lengthening it (POSIX ftruncate; Win32
   // SetFileInformationByHandle with FileEndOfFileInfo).
   bool Resize(std::uint64_t length);
+
+  // The file's length now (POSIX fstat; Win32 GetFileSizeEx); nothing when it cannot be had.
+  std::optional<std::uint64_t> Size() const;
 
   // As OutputFile::WriteBack, for the bytes written since the previous call, wherever they lie.
   bool WriteBack();
@@ -292,8 +312,13 @@ class OutputFile {
   // file, a device). On failure a file it created is removed, and false is returned.
   bool Finish();
 
-  // The same lock as InputFile::TryLock, on this file.
+  // The same lock as InputFile::TryLock, on this file (open for writing already).
   LockStatus TryLock();
+
+  // Gives this file the owner and group of `file` where the process may (root may; POSIX
+  // fchown), keeping its permission bits. Win32 has nothing to do: a new file gets the rights
+  // its folder hands down.
+  void TakeOwnerOf(const InputFile& file);
 
   // Renames this file over `target` in one atomic step, so that at every moment `target` names
   // either its old file or this one (the caller syncs the file first). It first
@@ -370,8 +395,47 @@ std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
 // point leads to).
 PathKind KindOf(const std::filesystem::path& path);
 
+// Who the name `path` belongs to, as the file system keeps it: the name itself, a link not
+// followed (POSIX lstat). Nothing when nothing stands there.
+struct Ownership {
+  bool regular = false;  // a regular file (no link, folder, pipe or device)
+  // The system keeps an owner and permission bits for each file (POSIX); Win32 tells none here.
+  bool known = false;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits (07777)
+};
+std::optional<Ownership> OwnershipOf(const std::filesystem::path& path);
+
+// The user this process acts as (POSIX geteuid; Win32 none: 0).
+std::uint32_t ThisUser();
+
+// Whether this user may write the file at `path` (links followed): POSIX faccessat(W_OK,
+// AT_EACCESS), which a read-only file system or an immutable file refuse too; Win32 no
+// read-only attribute, and a handle with GENERIC_WRITE opens.
+bool MayWrite(const std::filesystem::path& path);
+
+enum class LinkStatus {
+  kResolved,
+  kNowhere,      // a link leads nowhere, or in a circle
+  kNotFollowed,  // a link in a sticky folder that anyone may write, of another user (see below)
+};
+
+struct Resolution {
+  LinkStatus status = LinkStatus::kNowhere;
+  std::filesystem::path path;  // kResolved: the file named; kNotFollowed: the link not followed
+};
+
 // When `path` is a symbolic link (or a chain of them): the absolute path of the file it finally
-// names. Otherwise `path` as it is. Nothing when a link leads nowhere, or in a circle.
+// names; otherwise `path` as it is. The links are resolved here, one by one, by the rule the
+// kernel keeps for shared folders (fs.protected_symlinks), whether or not this machine keeps it:
+// a link that stands in a sticky folder that anyone may write (/tmp, a card several users share)
+// is followed only when it belongs to this user or to the folder's owner; another user could put
+// it there to make us write through it. Win32, which has no such folders, resolves the chain by
+// opening it (GetFinalPathNameByHandleW).
+Resolution FollowLinks(const std::filesystem::path& path);
+
+// FollowLinks' path when it resolved; nothing otherwise.
 std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path);
 
 // Makes a rename in `folder` durable (POSIX: fsync of the folder; Win32 has nothing to do once

@@ -79,11 +79,12 @@ const ChangeCase kChangeCases[] = {
      1,
      "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n<dir>/gone.d80\n"},
     {"ImportBeyondTheEndAppends", {"import", "@", "9", "x.d80", "y.d80"}, "ABCDXY", 0, ""},
-    {"ImportStopsAfterTheLastPosition",
-     {"import", "@", "4953", "x.d80", "y.d80", "z.d80"},
-     "ABCDX",
-     1,
-     "vrx: Chyba načítání D80: Tyto soubory nebyly importovány:\n<dir>/y.d80\n<dir>/z.d80\n"},
+    // Positions past the last one are past the end too: the batch is appended whole.
+    {"ImportPastTheLastPositionAppendsWhole",
+     {"import", "@", "4952", "x.d80", "y.d80", "z.d80"},
+     "ABCDXYZ",
+     0,
+     ""},
 };
 
 class Change : public VrxTest, public ::testing::WithParamInterface<ChangeCase> {};
