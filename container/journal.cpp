@@ -284,14 +284,21 @@ Belonging BelongsTo(const Contents& contents, files::InputFile& container,
   return Belonging::kNo;
 }
 
-// Whether the file at a journal's name may be this program's own (see RecoverLocked).
+// Whether the file at a journal's name may be this program's own (see RecoverLocked). Those
+// who may write the container itself gain nothing by writing its journal: a file system that
+// gives every file one mode (exFAT or FAT through FUSE, mounted for all) loses no recovery.
 bool MayBeOurs(const files::Ownership& file, const files::Ownership& container,
                files::FileSystemFamily family) {
   if (!file.regular) return false;
   if (!file.known || family == files::FileSystemFamily::kFat) return true;
-  const bool owner = file.user == container.user || file.user == files::ThisUser();
-  constexpr std::uint32_t kOthersMayWrite = 0022;
-  return owner && (file.mode & kOthersMayWrite) == 0;
+  if (file.user != container.user && file.user != files::ThisUser()) return false;
+  constexpr std::uint32_t kGroupWrites = 0020;
+  constexpr std::uint32_t kOthersWrite = 0002;
+  const bool othersWriteIt = (container.mode & kOthersWrite) != 0;
+  if ((file.mode & kOthersWrite) != 0 && !othersWriteIt) return false;
+  const bool groupWritesIt =
+      othersWriteIt || ((container.mode & kGroupWrites) != 0 && file.group == container.group);
+  return (file.mode & kGroupWrites) == 0 || groupWritesIt;
 }
 
 fs::path FolderOf(const fs::path& path) {

@@ -174,6 +174,77 @@ TEST_F(Workspace, ContainerThatCannotBeWrittenIsRefused) {
   }
 }
 
+// A name too long for ".journal" (255 bytes and 255 UTF-16 units at most: this one has 251
+// bytes, 250 units) takes the journal's shorter name, and the next open finds a journal there.
+TEST_F(Workspace, NameTooLongForTheJournalTakesAShorterOne) {
+  container_ = dir_.Path() /
+               fs::path(std::u8string(200, u8'k') + u8"ž" + std::u8string(45, u8'k') + u8".vrx");
+  const Bytes container = MakeContainer(3, 0);
+  WriteBytes(container_, container);
+  const fs::path shortName = vrx::ShortJournalPathFor(container_);
+  EXPECT_EQ(shortName.parent_path(), dir_.Path());
+  EXPECT_LT(shortName.filename().u8string().size(), 64u);
+  bool seen = false;
+  const vrx::ProgressFn look = [&](std::uint64_t, std::uint64_t) {
+    seen = seen || fs::exists(shortName);
+    return true;
+  };
+  const std::uint64_t before = InodeOf(container_);
+
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, look,
+                                  Way(WriteWay::kInPlace)),
+            Failure{});
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(InodeOf(container_), before);
+  EXPECT_TRUE(
+      SameBytes(ReadBytes(container_), Cat({Disk(container, 0), SlotImage(), Disk(container, 2)})));
+  EXPECT_FALSE(fs::exists(shortName));
+
+  // A change cut off under that name is undone at the next open.
+  testing_support::HandJournal journal;
+  journal.oldLength = journal.newLength = container.size();
+  journal.written = {{kSlot, SlotImage()}};
+  journal.ranges = {{kSlot, Disk(container, 1)}};
+  WriteBytes(shortName, testing_support::JournalBytes(journal));
+  EXPECT_EQ(vrx::RecoverContainer(container_).kind, vrx::RecoveryKind::kUndone);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_FALSE(fs::exists(shortName));
+}
+
+// ----- A change decided on a listing -----
+
+// Where the file system keeps coarse times (FAT: 2 seconds), another program's change of the
+// same length may leave the stamp as it was listed: the bytes the change was decided on are
+// compared too, read again under the lock, for every disk it overwrites or removes.
+TEST_F(Workspace, ChangeDecidedOnAListingChecksTheListedDisksFirstBytes) {
+  const Bytes container = MakeContainer(4, 0);
+  WriteBytes(container_, container);
+  const auto probeOf = [](const Bytes& bytes, int position) {
+    vrx::ListedProbe probe;
+    probe.position = position;
+    const Bytes first = Slice(bytes, static_cast<std::size_t>(position) * kSlot, vrx::kProbeSize);
+    std::copy(first.begin(), first.end(), probe.bytes.begin());
+    return probe;
+  };
+  // Another program writes over disk 2, keeping the length; the stamp is taken as it is now, as
+  // a coarse clock would leave it.
+  const Bytes changed =
+      Cat({Slice(container, 0, 2 * kSlot), Pattern(kSlot, 40), Disk(container, 3)});
+  WriteBytes(container_, changed);
+  vrx::ChangeOptions options = Way(WriteWay::kInPlace);
+  options.listed = files::InputFile::Open(container_)->Stamp();
+
+  options.listedProbes = {probeOf(container, 1), probeOf(container, 2)};
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 2, 0, {}, options),
+            Failure{FailureKind::kListedChanged});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), changed));
+  // Decided on what is there now, it is made.
+  options.listedProbes = {probeOf(changed, 3)};
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 3, 0, {}, options),
+            Failure{});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), Slice(changed, 0, 3 * kSlot)));
+}
+
 // ----- A batch in one pass is the file-by-file sequence -----
 
 // One import at `position`, as a rewrite's bytes are laid down: inside the container, the bytes
