@@ -351,6 +351,38 @@ TEST_F(VrxTest, JournalThatCannotBeMadeChangesNothing) {
 #endif
 }
 
+// ----- A copy left by a killed change -----
+
+// vrx killed during a change by the copy leaves the copy beside the container: verify names it,
+// a listing leaves it, and the next change, which holds the lock, removes it.
+TEST_F(VrxTest, CopyLeftByAKilledChangeIsNamedThenRemoved) {
+  AccessPause pause(container_, AccessPause::Event::kRead);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+  Vrx copying({"import", container_.string(), "1", InFolder("x.d80"), "--copy"});
+  // Held at its first read of the container once the copy is there: the copy's.
+  ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) {
+    return pid == copying.Pid() && fs::exists(fs::symlink_status(copy_));
+  })) << "vrx did not come to its copy";
+  copying.Kill();
+  pause.Release();
+  copying.Wait();
+  ASSERT_TRUE(fs::exists(copy_));
+
+  const Outcome verified = Run({"verify", "@"});
+  EXPECT_EQ(verified.status, 0);
+  EXPECT_EQ(verified.err, "vrx: Chyba ukládání VRX: Soubor " + copy_.string() +
+                              " je neúplná kopie kontejneru, kterou zanechala přerušená změna; "
+                              "příští změna kontejneru ji odstraní. \n");
+  EXPECT_EQ(Run({"list", "@"}).status, 0);
+  EXPECT_TRUE(fs::exists(copy_));
+
+  const Outcome changed = Run({"delete", "@", "3", "--yes", "--in-place"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABC")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
+  EXPECT_EQ(Run({"verify", "@"}).err, "");
+}
+
 // ----- A change decided on a listing -----
 
 // vrx delete lists the container and checks its position (asks, without --yes) before it takes

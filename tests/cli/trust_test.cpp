@@ -267,6 +267,34 @@ TEST_P(Shared, ChangeByRootCutOffIsUndoneByTheOwner) {
   EXPECT_FALSE(Exists(journal_));
 }
 
+// ----- Item: a journal proves that it belongs to the bytes in front of it -----
+
+// Two cards cloned from one base; a change of card A cut off; card B's container, used since,
+// copied over A's (as a backup is copied back): A's journal is never undone onto B's disks.
+// Where B still holds what the journal would put back, undoing it changes nothing.
+TEST_F(VrxTest, JournalOfAClonedCardIsNeverUndoneOntoAnother) {
+  if (const std::string why = testing_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path journal = dir_ / "disky.vrx.journal";
+  ASSERT_TRUE(CutOffInPlace(0, container_, Disk('X'), 3));
+  ASSERT_TRUE(SameBytes(Container(), Disks("ABCX")));
+  WriteBytes(container_, Disks("ABCY"));
+
+  const Outcome listed = Run({"list", "@"});
+
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, kSaveVrx + "Soubor " + journal.string() + " neodpovídá souboru " +
+                            container_.string() +
+                            " (není to záznam jeho přerušené změny), a proto nebyl použit a "
+                            "zůstal, jak byl. \n");
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCY")));
+  EXPECT_TRUE(Exists(journal));
+
+  WriteBytes(container_, Disks("ABCD"));
+  EXPECT_EQ(Run({"list", "@"}).status, 0);
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+  EXPECT_FALSE(Exists(journal));
+}
+
 // ----- Item: links in shared folders -----
 
 // Another user's link where vrx writes, to a file or a folder only root may reach: vrx follows
