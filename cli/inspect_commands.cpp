@@ -49,7 +49,7 @@ int ExportCommand(const Arguments& arguments) {
   const vrx::ScanResult& scan = listing.scan;
   if (scan.listing) {
     PrintFailure(scan.listing, arguments.container);
-  } else if (!scan.copied) {
+  } else if (!scan.copied && !scan.exported) {
     // No list line there, or the line of a container shorter than one probe: the window
     // exports nothing either.
     PrintError("position " + std::to_string(arguments.position) +

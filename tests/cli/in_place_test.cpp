@@ -351,6 +351,35 @@ TEST_F(VrxTest, JournalThatCannotBeMadeChangesNothing) {
 #endif
 }
 
+// ----- An export beside a change in place -----
+
+// A change in place under way (held once its journal is durable, the lock its own): an export of
+// the disk it writes waits for it, and refused after a few seconds writes nothing; once the
+// change is done the export is whole.
+TEST_F(VrxTest, ExportWaitsForAChangeInPlaceAndNeverWritesAMix) {
+  AccessPause pause(dir_.Path(), AccessPause::Event::kOpen);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+  Vrx changing(
+      {"import", container_.string(), "1", InFolder("x.d80"), "--rewrite", "--yes", "--in-place"});
+  ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) { return pid == changing.Pid(); }))
+      << "vrx did not come to its journal";
+  const fs::path out = dir_ / "out.d80";
+
+  const Outcome refused = Run({"export", "@", "1", out.string()});
+
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(
+      refused.err,
+      "vrx: Chyba ukládání D80: Virtuální disketa 1 se během exportu stále měnila (zapisuje do "
+      "ní jiný program), a proto nebyla exportována. Zkuste to znovu. \n");
+  EXPECT_FALSE(fs::exists(out));
+  pause.Release();
+  ASSERT_EQ(changing.Wait().status, 0);
+  const Outcome exported = Run({"export", "@", "1", out.string()});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(SameBytes(ReadBytes(out), ImageOf('X')));
+}
+
 // ----- A copy left by a killed change -----
 
 // vrx killed during a change by the copy leaves the copy beside the container: verify names it,
