@@ -142,13 +142,14 @@ Recovery RecoverContainer(const std::filesystem::path& path,
 // The same, under a lock already held. A file at a journal's name is applied only when it is
 // the program's own: a regular file and, where the file system keeps owners and modes (not FAT
 // or exFAT, whose owners come from mount options), owned by the container's owner or this user
-// and writable by nobody else who may not write the container itself; and it proves that it belongs to the container: the container
-// has the journal's new length and every block the change writes holds its old bytes or its new
-// ones, but those of one 4 KiB page per range (a write cut off may have torn it), or it has the
-// old length and every saved range holds its old bytes. A journal of the earlier version needs
-// either length and its anchors. Anything else is ignored and named. A complete journal of ours
-// that belongs is undone (the locked container refreshed after); an incomplete or damaged one of
-// ours is removed. Where the lock is not held (no locks on this file system) nothing is undone.
+// and writable by nobody else who may not write the container itself; and it proves that it belongs
+// to the container: the container has the journal's new length and every block the change writes
+// holds its old bytes or its new ones, but those of one 4 KiB page per range (a write cut off may
+// have torn it), or it has the old length and every saved range holds its old bytes. A journal of
+// the earlier version needs either length and its anchors. Anything else is ignored and named. A
+// complete journal of ours that belongs is undone (the locked container refreshed after); an
+// incomplete or damaged one of ours is removed. Where the lock is not held (no locks on this file
+// system) nothing is undone.
 Recovery RecoverLocked(ChangeLock& lock);
 
 // Whether a change in place of the container open as `container` at `path` (links resolved) is

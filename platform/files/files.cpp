@@ -351,6 +351,7 @@ std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
 }
 
 Creation CreateCopy(const std::filesystem::path& path) {
+  if (!FolderReachable(path)) return {CreateStatus::kFailed, {}};
   struct stat there {};
   if (::lstat(path.c_str(), &there) == 0) {
     // Only a name of our own is removed; the name goes, never what it leads to.

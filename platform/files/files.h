@@ -373,22 +373,25 @@ struct Creation {
 // device node, or a folder) gives kTaken and is left alone. The file is then made anew and
 // exclusively (POSIX: O_CREAT | O_EXCL | O_NOFOLLOW; Win32: CREATE_NEW, with
 // FILE_FLAG_OPEN_REPARSE_POINT where an old name is removed, and FILE_SHARE_DELETE so that it
-// can be renamed while open).
+// can be renamed while open). kFailed where the way to its folder passes another user's link in
+// a shared folder (FollowLinks).
 Creation CreateCopy(const std::filesystem::path& path);
 
 // Creates a new file where nothing stands (O_CREAT | O_EXCL | O_NOFOLLOW; Win32 CREATE_NEW),
 // with the permissions a new file gets, or, `privateToUser`, readable and writable by this user
 // alone (POSIX mode 0600; Win32 the rights the folder hands down). Returns nothing when that
-// fails, or something is there.
+// fails, or something is there, or the way to its folder passes another user's link in a shared
+// folder (FollowLinks).
 std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser = false);
 
 // Removes the name `path` of a file (never a folder; a link goes, not what it leads to): POSIX
 // unlink, Win32 DeleteFileW. True when the name is gone, or was not there.
 bool RemoveFile(const std::filesystem::path& path);
 
-// Opens the device or named pipe at `path` (links followed) for writing in place: a floppy
-// drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads does not
-// open. Nothing on failure, or when `path` is no device or pipe; a device is never removed.
+// Opens the device or named pipe at `path` (links followed, by FollowLinks' rule) for writing in
+// place: a floppy drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads
+// does not open. Nothing on failure, or when `path` is no device or pipe; a device is never
+// removed.
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
 
 // What opening `path` would find (POSIX stat; Win32 GetFileAttributesW of the file a reparse
@@ -447,7 +450,8 @@ bool SyncFolder(const std::filesystem::path& folder);
 enum class FolderStatus { kMade, kExisted, kFailed };
 
 // Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
-// there already; kFailed when anything else is there or the folder cannot be made.
+// there already; kFailed when anything else is there, the folder cannot be made, or the way to
+// its parent passes another user's link in a shared folder (FollowLinks).
 FolderStatus MakeFolder(const std::filesystem::path& path);
 
 // Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard

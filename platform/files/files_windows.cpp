@@ -408,7 +408,12 @@ LockStatus InputFile::TryLock(const std::filesystem::path& path) {
   if (Released(fd_)) return LockStatus::kHeld;
   const HANDLE handle = ReOpenFile(HandleOf(fd_), GENERIC_READ | GENERIC_WRITE, kShareAll, 0);
   if (handle == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_ACCESS_DENIED ? LockStatus::kNotWritable : LockStatus::kHeld;
+    const DWORD error = GetLastError();
+    // Access is denied to a file about to go too (another change's rename replacing it): that
+    // is no want of rights, and the file now at the path is to be looked at.
+    const std::optional<FILE_STANDARD_INFO> standard = StandardInfo(HandleOf(fd_));
+    const bool going = !standard || standard->DeletePending || !IsAt(path);
+    return error == ERROR_ACCESS_DENIED && !going ? LockStatus::kNotWritable : LockStatus::kHeld;
   }
   const int fd = DescriptorFor(handle, _O_RDWR);
   if (fd < 0) return LockStatus::kHeld;
@@ -872,16 +877,26 @@ std::uint32_t ThisUser() {
   return 0;
 }
 
+// A read-only file, or rights that refuse writing: access denied, and not for a moment only (a
+// file that another change's rename is replacing is refused so too). A file another program
+// holds open letting nobody write it may be written once it is let go.
 bool MayWrite(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return false;
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return false;
+    }
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return true;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
+    if (attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
 }
 
 // Windows has no sticky folders: the chain is resolved by opening it.

@@ -350,6 +350,11 @@ TEST_P(Shared, LinkOfAnotherUserIsNeverWrittenThrough) {
     EXPECT_FALSE(Exists(secret / "out.d80"));
     EXPECT_TRUE(fs::is_symlink(link));
   }
+  // The files of a FAT12 disk taken out into the linked folder: nothing lands behind it.
+  const fs::path folderLink = shared_ / "dir";
+  EXPECT_EQ(
+      RunVrx({"get", container_.string(), "2", "--all", (folderLink / "out").string()}).status, 1);
+  EXPECT_FALSE(Exists(secret / "out"));
 }
 
 // The kernel's own rule: a link of this user's, or of the folder's owner, is followed.
