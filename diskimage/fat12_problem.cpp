@@ -51,6 +51,8 @@ std::string_view ProblemText(Problem problem) {
       return "the folder contains itself or shares clusters with another folder";
     case Problem::kTooDeep:
       return "folders are nested too deep";
+    case Problem::kCrossLinked:
+      return "its clusters belong to another file or folder as well";
   }
   return "unknown problem";
 }

@@ -32,6 +32,8 @@ enum class Problem {
   // The folder tree.
   kFolderLoop,  // a folder that contains itself, or shares clusters with another folder
   kTooDeep,     // folders nested deeper than any real disk has them
+  // Found before a write (the reader lists such a disk, but a write would spoil it).
+  kCrossLinked,  // a cluster belongs to two files or folders
 };
 
 // Something wrong, and where: `path` names the file or folder from the disk's root

@@ -7,9 +7,6 @@
 namespace diskimage::fat12 {
 namespace {
 
-constexpr std::uint16_t kBadCluster = 0xFF7;
-constexpr std::uint16_t kEndOfChain = 0xFF8;  // and above
-
 std::span<const std::uint8_t> FatOf(std::span<const std::uint8_t> area, const Volume& volume) {
   return area.subspan(volume.fat.offset, volume.fat.length);
 }
