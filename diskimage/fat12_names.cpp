@@ -203,10 +203,10 @@ Label MakeLabel(std::string_view label) {
   for (std::size_t i = 0; i < text.size() && made.problem == LabelProblem::kNone; ++i) {
     if (IsControl(text[i]) || kNotInLabels.find(text[i]) != std::u32string_view::npos) {
       made.problem = LabelProblem::kForbiddenCharacter;
-    } else if (const auto byte = text::Cp852Byte(text::UpperLatin(text[i]))) {
-      made.bytes[i] = *byte;
+    } else if (text[i] < 0x80) {
+      made.bytes[i] = static_cast<std::uint8_t>(text::UpperLatin(text[i]));
     } else {
-      made.problem = LabelProblem::kNotInCodePage;
+      made.problem = LabelProblem::kBeyondAscii;
     }
   }
   return made;

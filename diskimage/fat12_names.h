@@ -63,7 +63,7 @@ enum class LabelProblem {
   kNotUtf8,
   kTooLong,             // more than 11 characters
   kForbiddenCharacter,  // a control character or one of * ? / \ | . , ; : + = [ ] < > "
-  kNotInCodePage,       // a character code page 852 lacks
+  kBeyondAscii,         // a letter such as "Ř": see MakeLabel
 };
 
 struct Label {
@@ -73,7 +73,9 @@ struct Label {
 };
 
 // The volume label `label` (UTF-8) as the boot sector and the root folder hold it: in capitals,
-// as Windows writes it; blanks at its end dropped.
+// as Windows writes it; blanks at its end dropped. ASCII only: the container's list shows a
+// label's bytes as they are, in Windows-1250, where the letters of code page 852 would read as
+// others, and Debian's fsck.fat takes a label byte past 0x7F for a control character.
 Label MakeLabel(std::string_view label);
 
 }  // namespace diskimage::fat12

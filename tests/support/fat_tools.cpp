@@ -78,6 +78,7 @@ std::string Image(const fs::path& image) {
 
 constexpr std::string_view kVolumeLine = " Volume in drive : is ";
 constexpr std::string_view kFolderLine = "Directory for ::";
+constexpr std::string_view kBytesFreeLine = " bytes free";
 
 std::string TrimmedRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -145,11 +146,15 @@ std::string Quoted(std::string_view text) {
 }
 
 fs::path FindMkfsFat() {
+  return FindSbinTool("mkfs.fat");
+}
+
+fs::path FindSbinTool(std::string_view tool) {
   std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
   dirs += ":/usr/sbin:/sbin";
   for (std::size_t from = 0; from <= dirs.size();) {
     const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
+    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / tool;
     if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     from = to + 1;
   }
@@ -157,7 +162,11 @@ fs::path FindMkfsFat() {
 }
 
 std::string MissingFatTools() {
-  if (FindMkfsFat().empty()) return "mkfs.fat not installed (apt-get install dosfstools)";
+  for (const char* tool : {"mkfs.fat", "fsck.fat"}) {
+    if (FindSbinTool(tool).empty()) {
+      return std::string(tool) + " not installed (apt-get install dosfstools)";
+    }
+  }
   for (const char* tool : {"mcopy", "mdir", "mmd", "mdel", "mattrib"}) {
     if (!OnPath(tool)) return std::string(tool) + " not installed (apt-get install mtools)";
   }
@@ -229,7 +238,10 @@ void MakeSampleFloppy(const fs::path& image, const fs::path& work, int variant) 
 }
 
 MdirListing Mdir(const fs::path& image) {
-  const auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  // mdir -/ finds nothing to list on a disk with neither files nor label; the root's own
+  // listing then says so.
+  auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  if (!out) out = RunFatTool("mdir -a" + Image(image) + "::");
   if (!out) throw std::runtime_error("mdir failed on " + image.string());
   MdirListing listing;
   std::string folder;
@@ -245,9 +257,67 @@ MdirListing Mdir(const fs::path& image) {
       if (folder == "/") folder.clear();
     } else if (auto entry = EntryLine(line, folder)) {
       listing.entries.push_back(*entry);
+    } else if (line.ends_with(kBytesFreeLine)) {
+      std::string digits;
+      for (const char c : line) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+      }
+      if (!digits.empty()) listing.bytesFree = std::stoull(digits);
     }
   }
   return listing;
+}
+
+std::string FsckFindings(const fs::path& image) {
+  const std::string line =
+      Quoted(FindSbinTool("fsck.fat").string()) + " -n " + Quoted(image.string()) + " 2>&1";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return "fsck.fat could not be started";
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  const int status = ::pclose(pipe);
+  // A clean disk: "fsck.fat 4.2 (2021-01-31)" and "IMAGE: 3 files, 10/713 clusters".
+  std::string findings;
+  std::size_t from = 0;
+  while (from < out.size()) {
+    const std::size_t end = std::min(out.find('\n', from), out.size());
+    const std::string text = out.substr(from, end - from);
+    from = end + 1;
+    const bool summary = text.starts_with(image.string() + ": ") && text.ends_with(" clusters");
+    if (!text.starts_with("fsck.fat ") && !summary) findings += text + "\n";
+  }
+  if (status != 0 && findings.empty()) findings = "fsck.fat exited with " + std::to_string(status);
+  return findings;
+}
+
+std::map<std::string, std::uint8_t> Mattrib(const fs::path& image) {
+  const auto out = RunFatTool("mattrib -/" + Image(image) + "::/");
+  if (!out) {
+    // It fails on a disk with nothing in its root folder, where there is nothing to list.
+    if (Mdir(image).entries.empty()) return {};
+    throw std::runtime_error("mattrib failed on " + image.string());
+  }
+  // "  A  SHR     ::/path": the archive letter, then system, hidden and read-only.
+  constexpr struct {
+    char letter;
+    std::uint8_t bit;
+  } kLetters[] = {{'A', 0x20}, {'S', 0x04}, {'H', 0x02}, {'R', 0x01}};
+  std::map<std::string, std::uint8_t> attributes;
+  std::size_t from = 0;
+  while (from < out->size()) {
+    const std::size_t end = std::min(out->find('\n', from), out->size());
+    const std::string line = out->substr(from, end - from);
+    from = end + 1;
+    const std::size_t drive = line.find("::/");
+    if (drive == std::string::npos || line.size() == drive + 3) continue;
+    std::uint8_t bits = 0;
+    for (const auto& [letter, bit] : kLetters) {
+      if (line.substr(0, drive).find(letter) != std::string::npos) bits |= bit;
+    }
+    attributes[line.substr(drive + 2)] = bits;
+  }
+  return attributes;
 }
 
 bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {

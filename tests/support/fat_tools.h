@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::optional<std::string> RunFatTool(const std::string& command);
 
 // The path of mkfs.fat (it lives in sbin, which an unprivileged PATH may lack), or empty.
 std::filesystem::path FindMkfsFat();
+// The path of a tool that may live in sbin ("fsck.fat"), or empty.
+std::filesystem::path FindSbinTool(std::string_view tool);
 
 // Makes `image` a real 720 KB FAT12 floppy labelled "HRY <variant>" with mkfs.fat and fills it
 // with mtools: long Czech names, folders four deep, a folder of hundreds of files (300 less 50
@@ -51,10 +54,20 @@ struct MdirEntry {
 struct MdirListing {
   std::string label;  // blanks at the end dropped
   std::vector<MdirEntry> entries;
+  std::uint64_t bytesFree = 0;  // of the disk, from the listing's last line
 };
 
 // What mdir lists of every folder of `image`; throws std::runtime_error when it fails.
 MdirListing Mdir(const std::filesystem::path& image);
+
+// What `fsck.fat -n` finds to mend on `image`: all it says, or empty when it exits with 0 and
+// says nothing but its name and its summary line.
+std::string FsckFindings(const std::filesystem::path& image);
+
+// The attributes `mattrib` lists for every file and folder of `image`, by path from the root
+// ("/README.TXT"), as FAT's bits (read-only 0x01, hidden 0x02, system 0x04, archive 0x20); throws
+// std::runtime_error when it fails.
+std::map<std::string, std::uint8_t> Mattrib(const std::filesystem::path& image);
 
 // Copies every file of `image` into the folder `into` with mcopy; false when it fails.
 bool CopyOutWithMtools(const std::filesystem::path& image, const std::filesystem::path& into);
