@@ -73,11 +73,11 @@ void ExpectToolsRead(std::span<const std::uint8_t> area, const MeantTree& meant,
 
   const auto attributes = Mattrib(image);
   for (const auto& [path, file] : meant) {
-    const auto at = attributes.find(path);
-    if (at == attributes.end()) {
+    const auto bits = AttributesListed(attributes, path);
+    if (!bits) {
       ADD_FAILURE() << "mattrib does not list " << path;
     } else {
-      EXPECT_EQ(int{at->second}, int{file.attributes}) << path;
+      EXPECT_EQ(int{*bits}, int{file.attributes}) << path;
     }
   }
 

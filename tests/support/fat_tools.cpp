@@ -320,6 +320,16 @@ std::map<std::string, std::uint8_t> Mattrib(const fs::path& image) {
   return attributes;
 }
 
+std::optional<std::uint8_t> AttributesListed(const std::map<std::string, std::uint8_t>& listed,
+                                             const std::string& path) {
+  if (const auto exact = listed.find(path); exact != listed.end()) return exact->second;
+  const std::u32string folded = text::FoldUtf8(path);
+  for (const auto& [name, bits] : listed) {
+    if (text::FoldUtf8(name) == folded) return bits;
+  }
+  return std::nullopt;
+}
+
 bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {
   return RunFatTool("mcopy -s -m -n" + Image(image) + "'::/*' " + Quoted(into.string()))
       .has_value();

@@ -68,6 +68,10 @@ std::string FsckFindings(const std::filesystem::path& image);
 // ("/README.TXT"), as FAT's bits (read-only 0x01, hidden 0x02, system 0x04, archive 0x20); throws
 // std::runtime_error when it fails.
 std::map<std::string, std::uint8_t> Mattrib(const std::filesystem::path& image);
+// The attributes Mattrib lists for `path`, matched without regard to case as CopiedByMtools
+// matches (mattrib too raises only the ASCII letters of a short name in small letters).
+std::optional<std::uint8_t> AttributesListed(const std::map<std::string, std::uint8_t>& listed,
+                                             const std::string& path);
 
 // Copies every file of `image` into the folder `into` with mcopy; false when it fails.
 bool CopyOutWithMtools(const std::filesystem::path& image, const std::filesystem::path& into);

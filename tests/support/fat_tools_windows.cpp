@@ -52,6 +52,11 @@ std::map<std::string, std::uint8_t> Mattrib(const std::filesystem::path&) {
   NotHere();
 }
 
+std::optional<std::uint8_t> AttributesListed(const std::map<std::string, std::uint8_t>&,
+                                             const std::string&) {
+  return std::nullopt;
+}
+
 bool CopyOutWithMtools(const std::filesystem::path&, const std::filesystem::path&) {
   return false;
 }
