@@ -338,6 +338,23 @@ TEST_F(Written, IntoADiskMtoolsFilled) {
   ExpectClean();
 }
 
+// Entries past the end-of-folder mark are none; one written at the mark must not bring the old
+// bytes behind it back to life.
+TEST_F(Written, NothingBehindTheEndMarkComesBack) {
+  Fat12Image disk("NO NAME");
+  Fat12Image::Folder root = disk.Root();
+  disk.AddFile(root, "FIRST   TXT", u"", Pattern(100, 1));
+  Fat12Image::Folder behind{{}, root.next + 1};
+  disk.Put(behind, {ShortEntry("GHOST   TXT", kArchive, 0, 0)});
+  Bytes area = disk.Data();
+  area.resize(vrx::kDataSize, vrx::kBlankDataByte);
+  writer_ = Open(area);
+  meant_["/FIRST.TXT"] = {false, Pattern(100, 1), {1994, 5, 12, 13, 45, 10}, kArchive};
+  ASSERT_NO_FATAL_FAILURE(Put("/NEW.TXT", Pattern(10, 2)));
+  EXPECT_EQ(fat12::ReadDiskTree(writer_.Area()).nodes.size(), 2u);
+  ExpectToolsRead(writer_.Area(), meant_, dir_.Path());
+}
+
 // A 1.44 MB floppy whose image was cut to the disk area: its clusters behind the cut are none
 // of the disk's, and are never given to a file.
 TEST_F(Written, ADiskCutShortGivesOnlyTheClustersItHas) {

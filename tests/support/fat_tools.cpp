@@ -173,15 +173,31 @@ std::string MissingFatTools() {
   return {};
 }
 
-std::optional<std::string> RunFatTool(const std::string& command) {
-  const std::string line = "MTOOLSRC=" + Quoted(MtoolsConfig().string()) +
-                           " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+namespace {
+
+// The standard output of the shell command line `line`, and how it ended (pclose's status).
+std::string Capture(const std::string& line, int& status) {
+  status = -1;
   FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
+  if (pipe == nullptr) return {};
   std::string out;
   char chunk[4096];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
+  status = ::pclose(pipe);
+  return out;
+}
+
+std::string MtoolsLine(const std::string& command) {
+  return "MTOOLSRC=" + Quoted(MtoolsConfig().string()) + " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " +
+         command + " 2>/dev/null";
+}
+
+}  // namespace
+
+std::optional<std::string> RunFatTool(const std::string& command) {
+  int status = 0;
+  std::string out = Capture(MtoolsLine(command), status);
+  if (status != 0) return std::nullopt;
   return out;
 }
 
@@ -292,12 +308,13 @@ std::string FsckFindings(const fs::path& image) {
 }
 
 std::map<std::string, std::uint8_t> Mattrib(const fs::path& image) {
-  const auto out = RunFatTool("mattrib -/" + Image(image) + "::/");
-  if (!out) {
-    // It fails on a disk with nothing in its root folder, where there is nothing to list.
-    if (Mdir(image).entries.empty()) return {};
+  // It fails where it finds no file, folders or none, once it has listed them all.
+  int status = 0;
+  const std::string listing = Capture(MtoolsLine("mattrib -/" + Image(image) + "::/"), status);
+  if (status != 0 && !listing.starts_with("             ::/\n")) {
     throw std::runtime_error("mattrib failed on " + image.string());
   }
+  const std::string* out = &listing;
   // "  A  SHR     ::/path": the archive letter, then system, hidden and read-only.
   constexpr struct {
     char letter;
