@@ -243,16 +243,41 @@ std::optional<DiskWriter::Place> DiskWriter::FindPlace(const Folder& folder,
 }
 
 std::optional<int> DiskWriter::ChildNamed(int folder, std::string_view name, int except) const {
-  for (const int child : Children(tree_, folder)) {
-    if (child == except) continue;
-    const EntryInfo& entry = tree_.nodes[static_cast<std::size_t>(child)].entry;
-    if (SameFatName(entry.name, name) || SameFatName(entry.shortName, name)) return child;
+  const std::vector<int> children = Children(tree_, folder);
+  for (const bool exact : {true, false}) {
+    for (const int child : children) {
+      if (child == except) continue;
+      const EntryInfo& entry = tree_.nodes[static_cast<std::size_t>(child)].entry;
+      if (exact ? entry.name == name || entry.shortName == name
+                : SameFatName(entry.name, name) || SameFatName(entry.shortName, name)) {
+        return child;
+      }
+    }
   }
   return std::nullopt;
 }
 
+// The node at `path` by FAT's names, which tell only case apart: unlike a search, a change
+// never takes "Hry resi" for "Hry řeší".
+std::optional<int> DiskWriter::Resolve(std::string_view path) const {
+  int node = -1;
+  while (!path.empty()) {
+    const std::size_t cut = std::min(path.find('/'), path.find('\\'));
+    const std::string_view name = path.substr(0, cut);
+    path = cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1);
+    if (name.empty()) continue;
+    if (node >= 0 && !tree_.nodes[static_cast<std::size_t>(node)].entry.IsFolder()) {
+      return std::nullopt;
+    }
+    const auto child = ChildNamed(node, name);
+    if (!child) return std::nullopt;
+    node = *child;
+  }
+  return node;
+}
+
 WriteResult DiskWriter::FolderAt(std::string_view path, int& node) const {
-  const auto found = FindNode(tree_, path);
+  const auto found = Resolve(path);
   if (!found) return Refused(Refusal::kNoSuchPath, std::string(path));
   if (*found >= 0 && !tree_.nodes[static_cast<std::size_t>(*found)].entry.IsFolder()) {
     return Refused(Refusal::kNotAFolder, tree_.nodes[static_cast<std::size_t>(*found)].path);
@@ -458,7 +483,7 @@ WriteResult DiskWriter::MakeFolder(std::string_view folderPath, std::string_view
 }
 
 WriteResult DiskWriter::Remove(std::string_view path, bool recursive) {
-  const auto found = FindNode(tree_, path);
+  const auto found = Resolve(path);
   if (!found) return Refused(Refusal::kNoSuchPath, std::string(path));
   if (*found < 0) return Refused(Refusal::kRootFolder, "/");
   const Node& node = tree_.nodes[static_cast<std::size_t>(*found)];
@@ -471,7 +496,7 @@ WriteResult DiskWriter::Remove(std::string_view path, bool recursive) {
 
 WriteResult DiskWriter::Move(std::string_view path, std::string_view toFolder,
                              std::string_view name, IfExists ifExists) {
-  const auto found = FindNode(tree_, path);
+  const auto found = Resolve(path);
   if (!found) return Refused(Refusal::kNoSuchPath, std::string(path));
   if (*found < 0) return Refused(Refusal::kRootFolder, "/");
   const int source = *found;

@@ -45,7 +45,8 @@ struct Space {
 
 struct WriteResult {
   Refusal refusal = Refusal::kNone;
-  std::string path;  // UTF-8 from the root: the file or folder the refusal is about
+  std::string path;  // UTF-8 from the root: the file or folder the refusal is about (the name
+                     // itself for kBadName)
   Damage damage;     // of kDamaged: the first damage found
   NameProblem nameProblem = NameProblem::kNone;  // of kBadName
   Space space;                                   // of kNoSpace
@@ -99,6 +100,9 @@ class DiskWriter {
   // in order, neighbours joined.
   std::vector<ByteRange> ChangedSectors() const;
 
+  // Paths are UTF-8 from the root, "/" or "\\" between names, each the long or the short name
+  // as FAT compares them: the same but for case.
+
   // Puts `file` into the folder `folder` ("/" the root). A file of the same name (FAT's names
   // tell no case apart) is replaced only with kReplace.
   WriteResult PutFile(std::string_view folder, const NewFile& file, IfExists ifExists);
@@ -130,6 +134,7 @@ class DiskWriter {
   Folder FolderOf(int node) const;
   std::optional<Place> FindPlace(const Folder& folder, std::size_t count) const;
   std::optional<int> ChildNamed(int folder, std::string_view name, int except = -2) const;
+  std::optional<int> Resolve(std::string_view path) const;
   WriteResult FolderAt(std::string_view path, int& node) const;
   std::vector<std::uint16_t> Claimed(std::uint16_t firstCluster) const;
   std::uint32_t FreeClusters() const;

@@ -179,7 +179,8 @@ TEST_F(Written, RemovedEntriesAndClustersAreUsedAgain) {
   ASSERT_NO_FATAL_FAILURE(Mkdir("/Složka/Vnořená"));
   ASSERT_NO_FATAL_FAILURE(Put("/Složka/Vnořená/hluboko.txt", Pattern(2'500, 4)));
   const std::uint64_t freeBefore = writer_.FreeBytes();
-  ASSERT_NO_FATAL_FAILURE(Remove("/gap.bin"));
+  ASSERT_NO_FATAL_FAILURE(Remove("/GAP.BIN"));
+  meant_.erase("/gap.bin");
   EXPECT_EQ(writer_.FreeBytes(), freeBefore + 3 * 1'024);
   EXPECT_EQ(writer_.Remove("/Složka", false).refusal, Refusal::kNotEmpty);
   ASSERT_NO_FATAL_FAILURE(Remove("/Složka", true));
@@ -479,6 +480,9 @@ const RefusalRow kRefusals[] = {
      Refusal::kNoSpace, "/big"},
     {"RemovingWhatIsNot", [](DiskWriter& w) { return w.Remove("/Hry/nic", true); },
      Refusal::kNoSuchPath, "/Hry/nic"},
+    {"RemovingANameThatDiffersInALetter",
+     [](DiskWriter& w) { return w.Remove("/hry/Akcni", true); }, Refusal::kNoSuchPath,
+     "/hry/Akcni"},
     {"RemovingTheRoot", [](DiskWriter& w) { return w.Remove("/", true); }, Refusal::kRootFolder,
      "/"},
     {"RemovingAFullFolder", [](DiskWriter& w) { return w.Remove("/Hry", false); },
