@@ -121,6 +121,15 @@ DosStamp EncodeDosTime(const DosTime& t) {
   return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
 }
 
+void WriteEntryTimes(std::span<std::uint8_t, kEntrySize> entry, const DosTime& t) {
+  const DosStamp stamp = EncodeDosTime(t);
+  Write16(entry, kCreatedTime, stamp.time);
+  Write16(entry, kCreatedDate, stamp.date);
+  Write16(entry, kAccessedDate, stamp.date);
+  Write16(entry, kTime, stamp.time);
+  Write16(entry, kDate, stamp.date);
+}
+
 std::uint32_t RawEntry::Size() const {
   return Read32(bytes_, kSize);
 }

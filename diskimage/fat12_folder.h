@@ -83,6 +83,10 @@ struct DosStamp {
 };
 DosStamp EncodeDosTime(const DosTime& t);
 
+// Dates the short entry `entry` with `t`: its time of change, and its times of creation and last
+// access too, as a new entry has them.
+void WriteEntryTimes(std::span<std::uint8_t, kEntrySize> entry, const DosTime& t);
+
 // One file or folder of a folder as the folder holds it: its 32-byte short entry and the long
 // name that came before it, when that was whole and its checksum matched this entry. Both are
 // views into bytes that must outlive it.

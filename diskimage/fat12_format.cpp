@@ -124,12 +124,7 @@ void WriteBootSector(std::span<std::uint8_t> boot, const Label& label, std::uint
 void WriteLabelEntry(std::span<std::uint8_t> entry, const Label& label, const DosTime& time) {
   Put(entry, 0, label.bytes);
   entry[short_entry::kAttributes] = attribute::kVolumeLabel;
-  const DosStamp stamp = EncodeDosTime(time);
-  Write16(entry, short_entry::kCreatedTime, stamp.time);
-  Write16(entry, short_entry::kCreatedDate, stamp.date);
-  Write16(entry, short_entry::kAccessedDate, stamp.date);
-  Write16(entry, short_entry::kTime, stamp.time);
-  Write16(entry, short_entry::kDate, stamp.date);
+  WriteEntryTimes(entry.first<kEntrySize>(), time);
 }
 
 }  // namespace

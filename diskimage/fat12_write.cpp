@@ -26,6 +26,15 @@ WriteResult Refused(Refusal refusal, std::string path = {}) {
   return result;
 }
 
+// The refusal of a name FAT cannot hold; nothing for a good one.
+std::optional<WriteResult> BadName(std::string_view name) {
+  const NameProblem problem = CheckName(name);
+  if (problem == NameProblem::kNone) return std::nullopt;
+  WriteResult result = Refused(Refusal::kBadName, std::string(name));
+  result.nameProblem = problem;
+  return result;
+}
+
 bool IsLongNamePart(std::span<const std::uint8_t> entry) {
   return (entry[short_entry::kAttributes] & 0x3F) == long_name::kLongNameAttributes;
 }
@@ -54,12 +63,7 @@ Entry ShortEntry(std::uint8_t attributes, const DosTime& modified, std::uint16_t
                  std::uint32_t size) {
   Entry entry{};
   entry[short_entry::kAttributes] = attributes;
-  const DosStamp stamp = EncodeDosTime(modified);
-  Write16(entry, short_entry::kCreatedTime, stamp.time);
-  Write16(entry, short_entry::kCreatedDate, stamp.date);
-  Write16(entry, short_entry::kAccessedDate, stamp.date);
-  Write16(entry, short_entry::kTime, stamp.time);
-  Write16(entry, short_entry::kDate, stamp.date);
+  WriteEntryTimes(entry, modified);
   Write16(entry, short_entry::kFirstCluster, cluster);
   Write32(entry, short_entry::kSize, size);
   return entry;
@@ -260,20 +264,8 @@ std::optional<int> DiskWriter::ChildNamed(int folder, std::string_view name, int
 // The node at `path` by FAT's names, which tell only case apart: unlike a search, a change
 // never takes "Hry resi" for "Hry řeší".
 std::optional<int> DiskWriter::Resolve(std::string_view path) const {
-  int node = -1;
-  while (!path.empty()) {
-    const std::size_t cut = std::min(path.find('/'), path.find('\\'));
-    const std::string_view name = path.substr(0, cut);
-    path = cut == std::string_view::npos ? std::string_view{} : path.substr(cut + 1);
-    if (name.empty()) continue;
-    if (node >= 0 && !tree_.nodes[static_cast<std::size_t>(node)].entry.IsFolder()) {
-      return std::nullopt;
-    }
-    const auto child = ChildNamed(node, name);
-    if (!child) return std::nullopt;
-    node = *child;
-  }
-  return node;
+  return FindNodeBy(tree_, path,
+                    [this](int folder, std::string_view name) { return ChildNamed(folder, name); });
 }
 
 WriteResult DiskWriter::FolderAt(std::string_view path, int& node) const {
@@ -400,11 +392,7 @@ WriteResult DiskWriter::PutFile(std::string_view folder, const NewFile& file, If
 
 WriteResult DiskWriter::PutSized(std::string_view folderPath, const NewFile& file,
                                  std::uint64_t size, IfExists ifExists) {
-  if (const NameProblem problem = CheckName(file.name); problem != NameProblem::kNone) {
-    WriteResult result = Refused(Refusal::kBadName, std::string(file.name));
-    result.nameProblem = problem;
-    return result;
-  }
+  if (auto refused = BadName(file.name)) return *refused;
   int folder = -1;
   if (WriteResult found = FolderAt(folderPath, folder); !found.Ok()) return found;
   std::vector<std::uint8_t> before = area_;
@@ -445,11 +433,7 @@ WriteResult DiskWriter::PutSized(std::string_view folderPath, const NewFile& fil
 
 WriteResult DiskWriter::MakeFolder(std::string_view folderPath, std::string_view name,
                                    const DosTime& modified) {
-  if (const NameProblem problem = CheckName(name); problem != NameProblem::kNone) {
-    WriteResult result = Refused(Refusal::kBadName, std::string(name));
-    result.nameProblem = problem;
-    return result;
-  }
+  if (auto refused = BadName(name)) return *refused;
   int parent = -1;
   if (WriteResult found = FolderAt(folderPath, parent); !found.Ok()) return found;
   if (const auto existing = ChildNamed(parent, name)) {
@@ -501,11 +485,7 @@ WriteResult DiskWriter::Move(std::string_view path, std::string_view toFolder,
   if (*found < 0) return Refused(Refusal::kRootFolder, "/");
   const int source = *found;
   const Node node = tree_.nodes[static_cast<std::size_t>(source)];
-  if (const NameProblem problem = CheckName(name); problem != NameProblem::kNone) {
-    WriteResult result = Refused(Refusal::kBadName, std::string(name));
-    result.nameProblem = problem;
-    return result;
-  }
+  if (auto refused = BadName(name)) return *refused;
   int target = -1;
   if (WriteResult at = FolderAt(toFolder, target); !at.Ok()) return at;
   if (node.entry.IsFolder()) {
