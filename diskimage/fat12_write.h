@@ -4,6 +4,7 @@
 // that only those need be written back.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -99,6 +100,11 @@ class DiskWriter {
   // The runs of 512-byte sectors of the area whose bytes differ from those it was opened on,
   // in order, neighbours joined.
   std::vector<ByteRange> ChangedSectors() const;
+  // Whether `area` is the disk area it was opened on, byte for byte: a change decided on one
+  // reading of a disk is written only over that disk.
+  bool OpenedOn(std::span<const std::uint8_t> area) const {
+    return std::ranges::equal(area, original_);
+  }
 
   // Paths are UTF-8 from the root, "/" or "\\" between names, each the long or the short name
   // as FAT compares them: the same but for case.

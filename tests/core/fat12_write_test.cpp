@@ -436,6 +436,12 @@ TEST(WrittenSectors, OnlyThoseTheChangeTouched) {
                 patched.begin() + static_cast<std::ptrdiff_t>(run.offset));
   }
   EXPECT_TRUE(SameBytes(patched, Bytes(writer.Area().begin(), writer.Area().end())));
+  // Still the disk it was opened on, and no other.
+  EXPECT_TRUE(writer.OpenedOn(fresh));
+  Bytes other = fresh;
+  other[vrx::kDataSize - 1] ^= 1;
+  EXPECT_FALSE(writer.OpenedOn(other));
+  EXPECT_FALSE(writer.OpenedOn(patched));
 }
 
 // ---- Refusals: each leaves the disk as it was ----
