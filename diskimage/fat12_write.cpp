@@ -547,7 +547,7 @@ Plan DiskWriter::PlanAdditions(std::span<const PlannedItem> items) const {
   std::vector<std::string> missing;  // folders that found no room, and so what goes into them
   const auto inMissing = [&missing](const std::string& folder) {
     return std::ranges::any_of(missing, [&folder](const std::string& m) {
-      return folder == m || folder.starts_with(m == "/" ? m : m + "/");
+      return folder == m || folder.starts_with(m + "/");
     });
   };
   for (const PlannedItem& item : items) {
