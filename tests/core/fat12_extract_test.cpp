@@ -199,15 +199,17 @@ TEST_F(Extract, HostileNamesStayInsideTheFolder) {
                        "bell",
                        Bytes{'4'});
   hostile.disk.AddFile(root, "README~1TXT", u"readme.txt", Bytes{'5'});  // README.TXT but for case
+  // "readme.txt" is another name of README.TXT only where the folder ignores case.
+  const std::string readme = IgnoresCase(out_) ? "readme (2).txt" : "readme.txt";
   EXPECT_TRUE(Run(hostile).Complete());
   EXPECT_TRUE(fs::is_empty(outside_));
   EXPECT_EQ(Listed(out_),
             (std::vector<std::string>{".._.._outside_evil", "Hry řeší", "Hry řeší/ACTION",
                                       "Hry řeší/ACTION/DOOM.EXE", "Hry řeší/LIST.TXT", "README.TXT",
-                                      "_CON.TXT", "__", "_bell", "readme (2).txt"}))
+                                      "_CON.TXT", "__", "_bell", readme}))
       << "sorted as bytes";
   EXPECT_EQ(ReadBytes(out_ / "__"), (Bytes{'1'}));
-  EXPECT_EQ(ReadBytes(out_ / "readme (2).txt"), (Bytes{'5'}));
+  EXPECT_EQ(ReadBytes(out_ / readme), (Bytes{'5'}));
 }
 
 TEST_F(Extract, ADamagedFileIsLeftOutAndTheRestWritten) {
@@ -238,26 +240,29 @@ TEST_F(Extract, AFolderThatCannotBeWrittenIsReported) {
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
-TEST(WriteNewFile, NeverOverAFolderAndNotOverAFileUnlessAsked) {
+TEST(WriteFileAs, NeverOverAFolderAndNotOverAFileUnlessAsked) {
   TempDir dir;
   fs::create_directory(dir / "folder");
   WriteBytes(dir / "file", Bytes{'o'});
   const Bytes bytes = {'n', 'e', 'w'};
-  EXPECT_EQ(fat12::WriteNewFile(dir / "folder", bytes, true), ExtractStatus::kCannotCreate);
-  EXPECT_EQ(fat12::WriteNewFile(dir / "file", bytes, false), ExtractStatus::kExists);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "folder", bytes, {.replace = true}),
+            ExtractStatus::kCannotCreate);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "file", bytes, {}), ExtractStatus::kExists);
   EXPECT_EQ(ReadBytes(dir / "file"), (Bytes{'o'}));
-  EXPECT_EQ(fat12::WriteNewFile(dir / "file", bytes, true), ExtractStatus::kWritten);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "file", bytes, {.replace = true}), ExtractStatus::kWritten);
   EXPECT_EQ(ReadBytes(dir / "file"), bytes);
-  EXPECT_EQ(fat12::WriteNewFile(dir / "none" / "file", bytes, true), ExtractStatus::kCannotCreate);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "none" / "file", bytes, {.replace = true}),
+            ExtractStatus::kCannotCreate);
 }
 
-TEST(WriteNewFile, ALinkToADeviceIsReplacedNotWrittenThrough) {
+TEST(WriteFileAs, ALinkToADeviceIsReplacedNotWrittenThrough) {
   TempDir dir;
   const std::optional<fs::path> full = FullDevice();
   if (!full) GTEST_SKIP() << "no device here that is always full";
   if (!MakeSymlink(*full, dir / "full")) GTEST_SKIP() << kNoSymlinks;
-  EXPECT_EQ(fat12::WriteNewFile(dir / "full", Bytes(10, 'x'), false), ExtractStatus::kExists);
-  EXPECT_EQ(fat12::WriteNewFile(dir / "full", Bytes(10, 'x'), true), ExtractStatus::kWritten);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "full", Bytes(10, 'x'), {}), ExtractStatus::kExists);
+  EXPECT_EQ(fat12::WriteFileAs(dir / "full", Bytes(10, 'x'), {.replace = true}),
+            ExtractStatus::kWritten);
   EXPECT_FALSE(fs::is_symlink(dir / "full"));
   EXPECT_EQ(ReadBytes(dir / "full"), Bytes(10, 'x'));
 }
