@@ -230,7 +230,8 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::uint8_t> first;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+  // A character device (a terminal, a serial port, /dev/null, /dev/zero) holds no image.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) ||
       (S_ISFIFO(st.st_mode) && !AwaitWriter(fd, first))) {
     ::close(fd);
     return std::nullopt;

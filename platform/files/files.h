@@ -187,12 +187,13 @@ class ScratchFile {
   bool outOfSpace_ = false;
 };
 
-// A file read once from its start on: a regular file, a device (a floppy drive) or a pipe.
-// Opening never waits long for a writer; a folder does not open.
+// A file read once from its start on: a regular file, a drive (a floppy drive) or a pipe.
+// Opening never waits long for a writer; a folder does not open, nor does a character device
+// (a terminal, a serial port, NUL, /dev/zero), whose bytes are no file's.
 class InputStream {
  public:
-  // Returns nothing when the path cannot be opened for reading or is a folder, and for a named
-  // pipe that nobody has begun to write within half a second.
+  // Returns nothing when the path cannot be opened for reading or is a folder or a character
+  // device, and for a named pipe that nobody has begun to write within half a second.
   static std::optional<InputStream> Open(const std::filesystem::path& path);
 
   InputStream(InputStream&& other) noexcept;

@@ -478,8 +478,9 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
         return std::nullopt;
       }
       break;
-    default:  // a character device (NUL, a serial port): read as it comes
-      break;
+    default:  // a character device (NUL, a serial port, a console) holds no image
+      CloseHandle(handle);
+      return std::nullopt;
   }
   const int fd = DescriptorFor(handle, _O_RDONLY);
   if (fd < 0) return std::nullopt;

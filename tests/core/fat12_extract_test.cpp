@@ -4,6 +4,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -599,6 +604,62 @@ TEST_F(Extract, ReplacingRemovesNothingButWhatItMade) {
   EXPECT_EQ(ReadBytes(out_ / "README.TXT"), Pattern(20, 2));
 #endif
   EXPECT_EQ(FilesIn(out_).size(), 4u) << "nothing of the program's is left";
+}
+
+// ----- Devices -----
+
+// A device the user names is written where it stands, with or without replacing, as an export
+// writes it; it is never replaced by a file.
+TEST(WriteFileAs, ANamedDeviceIsWrittenWhereItStands) {
+  for (const bool replace : {false, true}) {
+    EXPECT_EQ(fat12::WriteFileAs(NullDevice(), Bytes(100, 'x'), {.replace = replace}),
+              ExtractStatus::kWritten);
+  }
+#ifndef _WIN32
+  TempDir dir;
+  ASSERT_TRUE(MakeNamedPipeAt(dir / "pipe"));
+  {
+    // A reader there already; what is written fits the pipe's buffer.
+    const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(fat12::WriteFileAs(dir / "pipe", Pattern(5'000, 3), {.replace = true}),
+              ExtractStatus::kWritten);
+    Bytes received(6'000);
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_TRUE(SameBytes(received, Pattern(5'000, 3)));
+  }
+  EXPECT_EQ(fat12::WriteFileAs(dir / "pipe", Bytes{'x'}, {.replace = true}),
+            ExtractStatus::kCannotCreate)
+      << "a pipe nobody reads is not waited for";
+  EXPECT_EQ(fs::symlink_status(dir / "pipe").type(), fs::file_type::fifo);
+  // A device node of its own (root only): /dev/null's, which must stay a device.
+  if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device node can be made here (not root)";
+  }
+  EXPECT_EQ(fat12::WriteFileAs(dir / "null", Bytes(10, 'x'), {.replace = true}),
+            ExtractStatus::kWritten);
+  EXPECT_EQ(fs::symlink_status(dir / "null").type(), fs::file_type::character);
+#endif
+}
+
+// In the chosen folder a device (a named pipe here) at a file's name is neither written nor
+// replaced, and keeps no other file from being written.
+TEST_F(Extract, ADeviceInTheFolderIsLeftAlone) {
+  if (!MakeNamedPipeAt(out_ / "README.TXT")) {
+    GTEST_SKIP() << "named pipes are no files of a folder on Windows";
+  }
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    const fat12::ExtractReport report = Run(disk_, replace);
+    EXPECT_EQ(report.items.front().status, ExtractStatus::kDevice);
+    for (std::size_t i = 1; i < report.items.size(); ++i) {
+      EXPECT_EQ(report.items[i].status, ExtractStatus::kWritten);
+    }
+    EXPECT_EQ(fs::symlink_status(out_ / "README.TXT").type(), fs::file_type::fifo);
+    fs::remove_all(out_ / u8"Hry řeší");
+  }
 }
 
 TEST_F(Extract, AFullFileSystemLeavesNoPartialFile) {
