@@ -29,14 +29,15 @@ void PrintOut(const std::string& text) {
   console::Write(console::Stream::kOutput, text);
 }
 
-// A name from a disk as the terminal may show it: control characters become "?", so that no
-// disk image can send the terminal commands.
+// A name from a disk as the terminal may show it: control characters, and the characters that
+// act on the text around them (text::IsInvisibleControl), become "?", so that no disk image can
+// send the terminal commands nor make a name look like another.
 std::string Printable(std::string_view utf8) {
   std::string out;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto cp = text::NextUtf8(utf8, pos);
     if (!cp) ++pos;
-    if (!cp || *cp < 0x20 || *cp == 0x7F || (*cp >= 0x80 && *cp < 0xA0)) {
+    if (!cp || text::IsInvisibleControl(*cp)) {
       out.push_back('?');
     } else {
       text::AppendUtf8(out, *cp);
