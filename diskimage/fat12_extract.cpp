@@ -319,12 +319,17 @@ class Extraction {
   }
 
  private:
-  // The name is taken: by our own, by a file of the user's to replace, or by what stays.
+  // The name is taken: by our own, by a file of the user's to replace, or by what stays. A
+  // numbered name replaces only a plain file (an extraction made again with replacing puts
+  // each file where the first put it); anything else there makes it number on.
   Attempt Taken(const fs::path& path, std::span<const std::uint8_t> bytes, bool first, bool devices,
                 ExtractStatus& status) {
     const std::optional<files::NameFacts> facts = files::WhatStandsAt(path);
     if (facts && ours_.contains(facts->identity)) return Attempt::kOurs;
-    if (!first) return Attempt::kTaken;
+    if (!first && !(options_.replace && facts && facts->kind == files::PathKind::kFile &&
+                    !facts->readOnly && !keptOut_.Holds(path, *facts))) {
+      return Attempt::kTaken;
+    }
     status = Replacing(path, bytes, facts, devices);
     return Attempt::kDone;
   }
