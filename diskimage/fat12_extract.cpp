@@ -201,9 +201,8 @@ enum class Attempt {
 // next number to try for each name.
 class Extraction {
  public:
-  Extraction(std::span<const std::uint8_t> area, const DiskTree& tree,
-             const ExtractOptions& options)
-      : area_(area), tree_(tree), options_(options), keptOut_(options.keepOut) {}
+  Extraction(const DiskTree& tree, const ExtractOptions& options)
+      : tree_(tree), options_(options), keptOut_(options.keepOut) {}
 
   // Writes `bytes` at `path`. `first`: the name is the file's own, not one made up for it.
   // `devices`: a device standing there is written where it stands (a name the user gave).
@@ -261,15 +260,17 @@ class Extraction {
     return Attempt::kDone;
   }
 
-  // Places the node `node` in the folder `into` (its path for the system) under its own name
-  // or, where that is ours already, the next free number. Sets the item's target and status.
+  // Places the item's node in the folder `into` (its path for the system; `folderKey` its
+  // item) under its own name or, where that is ours already, the next free number; a name its
+  // file system finds too long is cut to bytes. Sets the item's target and status, and returns
+  // the path for the system.
   fs::path Place(ExtractItem& item, const fs::path& into, std::size_t folderKey,
                  std::span<const std::uint8_t> bytes) {
     const Node& node = tree_.nodes[static_cast<std::size_t>(item.node)];
     const bool folder = node.entry.IsFolder();
     Measure measure = Measure::kNative;
     std::string own = SafeFileName(node.entry.name);
-    std::u32string key = text::FoldUtf8(own);
+    const std::u32string key = text::FoldUtf8(own);
     int n = 1;
     for (;;) {
       const std::string name = n == 1 ? own : Numbered(own, n, measure);
@@ -292,7 +293,10 @@ class Extraction {
           if (measure == Measure::kNative &&
               LengthOf(name, Measure::kUtf8) > text::kLongestNativeName) {
             measure = Measure::kUtf8;
-            if (n == 1) own = Fitted(own, "", measure);
+            if (n == 1) {
+              own = Fitted(own, "", measure);
+              SafeEnd(own);
+            }
             continue;
           }
           item.status = status;
@@ -309,8 +313,9 @@ class Extraction {
     return status;
   }
 
-  // Whether something other than a folder, or a folder's own file, stands at `path`: a file
-  // that only options.replace may replace.
+  // Whether what stands at `path` keeps the node from being written there unless replacing is
+  // asked: anything but a folder where a folder goes; where a file goes, anything but a device
+  // or a file of the container's own, which stay either way.
   bool InTheWay(const fs::path& path, bool folder) const {
     const std::optional<files::NameFacts> facts = files::WhatStandsAt(path);
     if (!facts) return false;
@@ -359,7 +364,6 @@ class Extraction {
                                               : ExtractStatus::kCannotWrite;
   }
 
-  std::span<const std::uint8_t> area_;
   const DiskTree& tree_;
   const ExtractOptions& options_;
   KeptOut keptOut_;
@@ -473,7 +477,7 @@ ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& t
   const auto parentTarget = [&](std::size_t i) -> const fs::path& {
     return parentItem[i] < count ? report.items[parentItem[i]].target : folder;
   };
-  Extraction extraction(area, tree, options);
+  Extraction extraction(tree, options);
 
   if (!options.replace || !tree.volume) {
     // Each under the disk's own names: what is in the way of those blocks everything.
@@ -523,7 +527,7 @@ ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& t
 ExtractStatus WriteFileAs(const fs::path& target, std::span<const std::uint8_t> bytes,
                           const ExtractOptions& options) {
   const DiskTree none;
-  Extraction extraction({}, none, options);
+  Extraction extraction(none, options);
   return extraction.PutNamed(files::SystemPath(target), bytes);
 }
 
