@@ -21,6 +21,7 @@
 #include <optional>
 #include <system_error>
 
+#include "container/own_files.h"
 #include "diskimage/fat12_problem.h"
 #include "diskimage/fat12_tree.h"
 #include "platform/vcl/file_drag.h"
@@ -284,7 +285,8 @@ QString FilesWindow::Counted(const fat12::ExtractReport& report, bool written) c
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,
                                           bool replace) const {
-  return fat12::ExtractNodes(files_.area, files_.tree, nodes, folder, {.replace = replace});
+  return fat12::ExtractNodes(files_.area, files_.tree, nodes, folder,
+                             {.replace = replace, .keepOut = vrx::OwnFilesOf(files_.container)});
 }
 
 void FilesWindow::ExtractSelection() {

@@ -230,7 +230,8 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::uint8_t> first;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+  // A character device (a terminal, a serial port, /dev/null, /dev/zero) holds no image.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) ||
       (S_ISFIFO(st.st_mode) && !AwaitWriter(fd, first))) {
     ::close(fd);
     return std::nullopt;
@@ -295,11 +296,22 @@ Creation CreateCopy(const std::filesystem::path& path) {
   return {CreateStatus::kCreated, OutputFile(fd, path, true)};
 }
 
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
+Creation CreateExclusive(const std::filesystem::path& path, bool privateToUser) {
   const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                               privateToUser ? 0600 : 0666);
-  if (fd < 0) return std::nullopt;
-  return OutputFile(fd, path, true);
+  if (fd >= 0) return {CreateStatus::kCreated, OutputFile(fd, path, true)};
+  switch (errno) {
+    case EEXIST:
+      return {CreateStatus::kTaken, {}};
+    case ENAMETOOLONG:
+      return {CreateStatus::kNameTooLong, {}};
+    default:
+      return {CreateStatus::kFailed, {}};
+  }
+}
+
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
+  return std::move(CreateExclusive(path, privateToUser).file);
 }
 
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
@@ -500,6 +512,35 @@ RenameStatus OutputFile::RenameOver(const std::filesystem::path& target) {
   if (std::rename(path_.c_str(), target.c_str()) != 0) return RenameStatus::kFailed;
   path_ = target;
   return RenameStatus::kRenamed;
+}
+
+std::optional<FileIdentity> OutputFile::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<NameFacts> WhatStandsAt(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  NameFacts facts;
+  facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  facts.link = S_ISLNK(st.st_mode);
+  facts.kind = S_ISREG(st.st_mode)    ? PathKind::kFile
+               : S_ISDIR(st.st_mode)  ? PathKind::kFolder
+               : IsDevice(st.st_mode) ? PathKind::kDevice
+                                      : PathKind::kOther;
+  return facts;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::filesystem::path SystemPath(const std::filesystem::path& path) {
+  return path;
 }
 
 PathKind KindOf(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diskimage/image_reader.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
@@ -405,7 +406,11 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
   OpenDisks(RecognisedDisks(2));
   modal.AnswerInput("1").AcknowledgeOkBoxes();
 
-  ASSERT_TRUE(DropFiles({x, big, fs::path("/dev/zero")}));
+  // A stream with no length, longer than the bytes that are counted.
+  const PipeWriter stream(dir / "stream",
+                          Bytes(vrx::kDataSize + diskimage::kCountedTailLimit + (2 << 20), 0));
+
+  ASSERT_TRUE(DropFiles({x, big, stream.Path()}));
 
   EXPECT_TRUE(SameContainer(
       ContainerNow(),
@@ -418,8 +423,8 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
   const QString cut =
       U(" je delší než virtuální disketa: importováno bylo jen prvních 866304 "
         "bajtů. Počet vynechaných bajtů: ");
-  EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor /dev/zero" + cut +
-                                 U("více než 67108864. "));
+  EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor " +
+                                 Q(stream.Path()) + cut + U("více než 67108864. "));
 }
 
 // A named pipe that a program fills (an image unpacked on the fly) is read like a file.
