@@ -39,4 +39,7 @@ inline char32_t NextUtf16(std::u16string_view units, std::size_t& pos) {
 // UTF-16 as UTF-8.
 std::string Utf16ToUtf8(std::u16string_view units);
 
+// UTF-8 as UTF-16; each byte of a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
 }  // namespace text
