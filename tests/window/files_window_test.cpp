@@ -358,6 +358,10 @@ TEST_F(DragTest, ADragCarriesRealFilesInATemporaryFolderRemovedWithTheWindow) {
   EXPECT_EQ(dragged,
             (std::vector<fs::path>{folder / "README.TXT", folder / fat12Path("/Hry řeší")}));
   EXPECT_EQ(FilesUnder(folder), games_.files);
+#ifndef _WIN32
+  // The disk's files are the user's: nobody else may enter the folder they wait in.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
 
   // A second drag: a folder of its own, the first one kept for the drop that may still copy.
   SelectPaths(window->Tree(), {"/Hry řeší/PRINCE.EXE"});
