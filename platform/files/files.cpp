@@ -574,8 +574,8 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
-FolderStatus MakeFolder(const std::filesystem::path& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return FolderStatus::kMade;
+FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser) {
+  if (::mkdir(path.c_str(), privateToUser ? 0700 : 0777) == 0) return FolderStatus::kMade;
   if (errno != EEXIST) return FolderStatus::kFailed;
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderStatus::kExisted

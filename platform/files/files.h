@@ -400,8 +400,10 @@ bool SyncFolder(const std::filesystem::path& folder);
 enum class FolderStatus { kMade, kExisted, kFailed };
 
 // Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
-// there already; kFailed when anything else is there or the folder cannot be made.
-FolderStatus MakeFolder(const std::filesystem::path& path);
+// there already; kFailed when anything else is there or the folder cannot be made. With
+// `privateToUser` only this user may enter it (POSIX mode 0700; Win32 the rights the folder
+// hands down).
+FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser = false);
 
 // Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard
 // output. Returns false when a write fails.

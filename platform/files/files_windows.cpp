@@ -914,7 +914,7 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
-FolderStatus MakeFolder(const std::filesystem::path& path) {
+FolderStatus MakeFolder(const std::filesystem::path& path, bool /*privateToUser*/) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return FolderStatus::kMade;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return FolderStatus::kFailed;
   const DWORD attributes = GetFileAttributesW(path.c_str());

@@ -64,18 +64,41 @@ std::string Utf16ToUtf8(std::u16string_view units) {
   return out;
 }
 
+namespace {
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  }
+}
+
+}  // namespace
+
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto cp = NextUtf8(utf8, pos);
     if (!cp) return std::nullopt;
-    if (*cp < 0x10000) {
-      out.push_back(static_cast<char16_t>(*cp));
+    AppendUtf16(out, *cp);
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = kReplacementCharacter;
+    if (const std::optional<char32_t> next = NextUtf8(utf8, pos)) {
+      cp = *next;
     } else {
-      out.push_back(static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF)));
+      ++pos;
     }
+    AppendUtf16(out, cp);
   }
   return out;
 }

@@ -48,4 +48,7 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
 // separators. Shown raw, such a character can make a name look like another ("rloexe.png").
 bool IsInvisibleControl(char32_t cp);
 
+// UTF-8 as UTF-16; each byte of a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8);
+
 }  // namespace text

@@ -83,6 +83,15 @@ TEST(Utf16, LongNamesToUtf8) {
             "\xEF\xBF\xBD\xF0\x90\x80\x80");
 }
 
+TEST(Utf16, FromUtf8Lossy) {
+  EXPECT_EQ(text::Utf8ToUtf16Lossy("Hry řeší"), u"Hry řeší");
+  EXPECT_EQ(text::Utf8ToUtf16Lossy("\xF0\x9F\x98\x80!"), u"\U0001F600!");
+  // Each byte of a malformed sequence is one U+FFFD; what follows still reads.
+  EXPECT_EQ(text::Utf8ToUtf16Lossy("a\xC3(b"), u"a\uFFFD(b");
+  EXPECT_EQ(text::Utf8ToUtf16Lossy("\xE2\x82"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(text::Utf8ToUtf16Lossy("\xC0\xAF"), u"\uFFFD\uFFFD");  // an overlong "/"
+}
+
 // The system's own lower case of a character of the Basic Multilingual Plane: glibc's in its
 // C.UTF-8 locale, Windows' in its invariant locale.
 class SystemLower {

@@ -3,8 +3,6 @@
 // end of the positions, a full container, and input refused while the batch runs.
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <string>
 #include <vector>
 
@@ -12,8 +10,6 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
-
-using import_testing::PrintTo;
 
 namespace import_testing {
 namespace {
@@ -278,10 +274,10 @@ TEST_F(DropImport, BatchStopsPastTheLastPositionAndNamesWhatWasLeft) {
 
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, 1, 2, kX, kY})));
   ASSERT_EQ(Boxes().size(), 1u);
-  const QString text = Boxes()[0].text;
+  const std::string text = Boxes()[0].text;
   EXPECT_EQ(Boxes()[0].caption, U("Chyba načítání D80"));
-  EXPECT_TRUE(text.contains(Q(z))) << text.toStdString();
-  EXPECT_FALSE(text.contains(Q(x)) || text.contains(Q(y))) << text.toStdString();
+  EXPECT_TRUE(Has(text, Q(z))) << text;
+  EXPECT_FALSE(Has(text, Q(x)) || Has(text, Q(y))) << text;
   EXPECT_EQ(Status(), kReady);
 }
 
@@ -305,8 +301,7 @@ TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
   EXPECT_EQ(boxes[1].caption, U("Chyba načítání D80"));
-  EXPECT_TRUE(boxes[1].text.contains(Q(x)) && boxes[1].text.contains(Q(y)))
-      << boxes[1].text.toStdString();
+  EXPECT_TRUE(Has(boxes[1].text, Q(x)) && Has(boxes[1].text, Q(y))) << boxes[1].text;
   EXPECT_EQ(Status(), kReady);
 }
 
@@ -323,7 +318,7 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
   OpenDisks(RecognisedDisks(3));
   modal.AnswerInput("1");
 
-  ASSERT_TRUE(Drop({LocalUrl(czech), QUrl("https://example.com/remote.d80"), LocalUrl(longPath)}));
+  ASSERT_TRUE(Drop({czech, longPath}, {"https://example.com/remote.d80"}));
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{Cp1250Path(czech), longPath.string()}));
   EXPECT_TRUE(
@@ -336,7 +331,7 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
 // and the report names it as it is.
 TEST_F(DropImport, ANameWindows1250CannotWriteIsSkippedAndNamedAsItIs) {
   const fs::path foreign = WriteImage("日本.d80", SdosImage("JP", 40, 9));
-  const QString heading =
+  const std::string heading =
       U("Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat ve "
         "Windows-1250:\n");
   OpenDisks(RecognisedDisks(3));
@@ -420,7 +415,7 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "Import D80");
   EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
-  const QString cut =
+  const std::string cut =
       U(" je delší než virtuální disketa: importováno bylo jen prvních 866304 "
         "bajtů. Počet vynechaných bajtů: ");
   EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor " +
@@ -443,7 +438,7 @@ TEST_F(DropImport, AnImageFromAPipeIsImported) {
 
 TEST_F(DropImport, DropOfOnlyRemoteUrlsDoesNothing) {
   OpenDisks(RecognisedDisks(1));
-  EXPECT_FALSE(Drop({QUrl("https://example.com/remote.d80")}));
+  EXPECT_FALSE(Drop({}, {"https://example.com/remote.d80"}));
   EXPECT_TRUE(modal.Requests().empty());
   EXPECT_TRUE(DropList().empty());
 }
@@ -454,18 +449,16 @@ TEST_F(DropImport, InputBetweenTheFilesOfABatchIsRefused) {
   OpenDisks(RecognisedDisks(3));
   const fs::path other = WriteImage("other.d80", SdosImage("OTHER", 40, 9));
   int selectedThen = -2;
+  vcl::TMainThreadQueue later;
   modal.AnswerInput("1", [&] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-          selectedThen = form->ListBox1->ItemIndex();
-          // A nested drop would refill the drop list that the batch reads before every file.
-          EXPECT_TRUE(DropFiles({other}));
-          form->MenuImportD80->Click();
-          form->Deletedisk2->Click();
-          form->Imoprtrewrite1->Click();
-        },
-        Qt::QueuedConnection);
+    later.Post([&] {
+      selectedThen = form->ListBox1->ItemIndex();
+      // A nested drop would refill the drop list that the batch reads before every file.
+      EXPECT_TRUE(DropFiles({other}));
+      form->MenuImportD80->Click();
+      form->Deletedisk2->Click();
+      form->Imoprtrewrite1->Click();
+    });
   });
 
   ASSERT_TRUE(DropFiles({x, y, z}));
