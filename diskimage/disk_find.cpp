@@ -162,7 +162,9 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
     std::size_t fetched = 0;
     for (; fetched < ranges.size(); ++fetched) {
       const ByteRange range = ranges[fetched];
-      if (!Restored(range) && !Held(range)) {
+      const FindCache::Kept kept = Restored(range);
+      if (kept == FindCache::Kept::kCut) break;
+      if (kept == FindCache::Kept::kNo && !Held(range)) {
         // This range and the ones after it that follow closely: one read.
         std::size_t last = fetched;
         while (last + 1 < ranges.size() && ranges[last + 1].offset >= ranges[last].End() &&
@@ -170,26 +172,35 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
           ++last;
         }
         if (!Read({range.offset, ranges[last].End() - range.offset})) break;
-        if (!Held(range)) break;  // a disk the container holds in part
       }
+      const std::uint64_t length = HeldLength(range);
       if (cache_ != nullptr) {
-        cache_->KeepRange(match_.position, range, area_.subspan(range.offset, range.length));
+        cache_->KeepRange(match_.position, range, area_.subspan(range.offset, length));
       }
+      if (length < range.length) break;  // a disk the container holds in part
     }
     return fetched;
   }
 
-  // From the cache, when one is replayed: the range counts as held then.
-  bool Restored(ByteRange range) {
-    if (!replay_ || !cache_->RestoreRange(match_.position, range, area_)) return false;
-    held_.push_back(range);
-    return true;
+  // From the cache, when one is replayed: what it gives counts as held then.
+  FindCache::Kept Restored(ByteRange range) {
+    if (!replay_) return FindCache::Kept::kNo;
+    const FindCache::Kept kept = cache_->RestoreRange(match_.position, range, area_);
+    if (kept == FindCache::Kept::kWhole) held_.push_back(range);
+    return kept;
   }
 
-  bool Held(ByteRange range) const {
-    return std::ranges::any_of(held_, [&](const ByteRange& held) {
-      return range.offset >= held.offset && range.End() <= held.End();
-    });
+  bool Held(ByteRange range) const { return HeldLength(range) == range.length; }
+
+  // How much of `range`, from its start, the area holds.
+  std::uint64_t HeldLength(ByteRange range) const {
+    std::uint64_t length = 0;
+    for (const ByteRange& held : held_) {
+      if (range.offset >= held.offset && range.offset < held.End()) {
+        length = std::max(length, std::min(held.End(), range.End()) - range.offset);
+      }
+    }
+    return length;
   }
 
   // Reads `range` of the disk area into the area. False when the read failed; a range the

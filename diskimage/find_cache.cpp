@@ -26,14 +26,15 @@ void FindCache::KeepRange(int position, fat12::ByteRange range,
   Disk& disk = disks_[Index(position)];
   const auto kept = std::ranges::find(disk.pieces, range, &Piece::range);
   if (kept != disk.pieces.end()) return;
+  bytes = bytes.first(std::min<std::uint64_t>(bytes.size(), range.length));
   const auto end =
       std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t b) { return b != 0; });
-  const auto length = static_cast<std::size_t>(bytes.rend() - end);
-  if (disk.bytes + length > kMostPerDisk || rangeBytes_ + length > kMostInAll) return;
+  const auto stored = static_cast<std::size_t>(bytes.rend() - end);
+  if (disk.bytes + stored > kMostPerDisk || rangeBytes_ + stored > kMostInAll) return;
   disk.pieces.push_back(
-      {range, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)}});
-  disk.bytes += length;
-  rangeBytes_ += length;
+      {range, bytes.size(), {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored)}});
+  disk.bytes += stored;
+  rangeBytes_ += stored;
 }
 
 void FindCache::EndListing(const vrx::ScanResult& scan) {
@@ -43,17 +44,19 @@ void FindCache::EndListing(const vrx::ScanResult& scan) {
       scan.opened && (!scan.listing || scan.listing.kind == vrx::FailureKind::kTooManyDisks);
 }
 
-bool FindCache::RestoreRange(int position, fat12::ByteRange range,
-                             std::span<std::uint8_t> area) const {
-  if (position < 0 || Index(position) >= disks_.size() || range.End() > area.size()) return false;
+FindCache::Kept FindCache::RestoreRange(int position, fat12::ByteRange range,
+                                        std::span<std::uint8_t> area) const {
+  if (position < 0 || Index(position) >= disks_.size() || range.End() > area.size()) {
+    return Kept::kNo;
+  }
   const Disk& disk = disks_[Index(position)];
   const auto kept = std::ranges::find(disk.pieces, range, &Piece::range);
-  if (kept == disk.pieces.end()) return false;
-  const auto into = area.subspan(range.offset, range.length);
+  if (kept == disk.pieces.end()) return Kept::kNo;
+  const auto into = area.subspan(range.offset, kept->length);
   std::ranges::copy(kept->bytes, into.begin());
   std::fill(into.begin() + static_cast<std::ptrdiff_t>(kept->bytes.size()), into.end(),
             std::uint8_t{0});
-  return true;
+  return kept->length == range.length ? Kept::kWhole : Kept::kCut;
 }
 
 }  // namespace diskimage

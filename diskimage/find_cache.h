@@ -34,8 +34,8 @@ class FindCache {
 
   // The probe of the disk the listing describes next (the next position).
   void KeepProbe(vrx::ProbeSpan probe);
-  // `bytes` of the disk area of the disk at `position` (its range `range`), as the walk read
-  // them; kept while the limits allow.
+  // The bytes of `range` of the disk area of the disk at `position` as the walk fetched them:
+  // all of the range, or fewer where the container ends inside it. Kept while the limits allow.
   void KeepRange(int position, fat12::ByteRange range, std::span<const std::uint8_t> bytes);
   // The listing ended as `scan` says. It is held for the next find when it was read to its end.
   void EndListing(const vrx::ScanResult& scan);
@@ -44,15 +44,20 @@ class FindCache {
   int Disks() const { return static_cast<int>(disks_.size()); }
   vrx::ProbeSpan Probe(int position) const { return disks_[Index(position)].probe; }
   const vrx::ScanResult& Scan() const { return scan_; }
-  // Puts the kept bytes of `range` of the disk at `position` where `area` holds that range;
-  // false when they were not kept.
-  bool RestoreRange(int position, fat12::ByteRange range, std::span<std::uint8_t> area) const;
+  // Puts the kept bytes of `range` of the disk at `position` where `area` holds that range.
+  enum class Kept {
+    kNo,     // not kept: to be read
+    kWhole,  // the range is in `area`
+    kCut,    // the container ended inside the range: as far as it went, it is in `area`
+  };
+  Kept RestoreRange(int position, fat12::ByteRange range, std::span<std::uint8_t> area) const;
 
  private:
   // A range of a disk area; its trailing zero bytes (most of a root folder, the end of a FAT)
   // are not stored.
   struct Piece {
     fat12::ByteRange range;
+    std::uint64_t length = 0;  // of the range, that the container held
     std::vector<std::uint8_t> bytes;
   };
   struct Disk {
