@@ -133,8 +133,11 @@ void ExpectSameScan(const vrx::ScanResult& scan, const vrx::ScanResult& expected
 }
 
 // The bytes this process has read from files so far, as Linux counts them (rchar), or nothing
-// where the system does not say.
+// where the system does not say. Under Wine the count takes in Wine's own reads.
 std::optional<std::uint64_t> BytesReadSoFar() {
+#if defined(_WIN32)
+  return std::nullopt;
+#endif
   std::ifstream io("/proc/self/io");
   for (std::string word; io >> word;) {
     std::uint64_t value = 0;
