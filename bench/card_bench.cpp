@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -92,8 +94,38 @@ void PlainLoop(const fs::path& path, int disks) {
   }
 }
 
+// The same reads from `threads` threads at once, each taking the next slot: what the medium
+// gives with that many requests in flight.
+void PlainLoopInFlight(const fs::path& path, int disks, int threads) {
+  const bench::Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) Die("cannot open " + path.string());
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < threads; ++t) {
+    readers.emplace_back([&] {
+      std::array<std::uint8_t, vrx::kProbeSize> probe;
+      for (int i = next++; i < disks; i = next++) {
+        const auto offset = static_cast<off_t>(vrx::SlotOffset(static_cast<std::uint64_t>(i)));
+        if (::pread(in.fd, probe.data(), probe.size(), offset) !=
+            static_cast<ssize_t>(probe.size())) {
+          failed = true;
+        }
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  if (failed) Die("a probe read failed");
+}
+
+// The vrx measured: this build's, or the one VREK_BENCH_VRX names (another build, to compare).
+std::string VrxBinary() {
+  const char* other = std::getenv("VREK_BENCH_VRX");
+  return other != nullptr && *other != '\0' ? other : VRX_BINARY;
+}
+
 void Vrx(const std::vector<std::string>& words, int most, const char* what) {
-  std::vector<std::string> argv = {VRX_BINARY};
+  std::vector<std::string> argv = {VrxBinary()};
   argv.insert(argv.end(), words.begin(), words.end());
   const int status = bench::RunQuietly(argv);
   if (status < 0 || status > most) Die(std::string(what) + " failed");
@@ -135,7 +167,7 @@ void ChangeInPlace(const fs::path& path, int position, vrx::BufferSpan buffer) {
 }
 
 struct Figures {
-  std::vector<double> plain, list, find, first, second, import, change;
+  std::vector<double> plain, plainInFlight, list, find, first, second, import, change;
   std::vector<double> listRatio, findRatio, secondRatio;  // paired, run by run
 };
 
@@ -151,6 +183,7 @@ Figures Measure(const fs::path& path, const bench::Options& options, const fs::p
   };
   for (int run = 0; run < options.runs; ++run) {
     const double plain = step(f.plain, [&] { PlainLoop(path, options.disks); });
+    step(f.plainInFlight, [&] { PlainLoopInFlight(path, options.disks, 8); });
     f.listRatio.push_back(step(f.list,
                                [&] {
                                  Vrx({"list", path.string()}, 0, "vrx list");
@@ -179,6 +212,7 @@ Figures Measure(const fs::path& path, const bench::Options& options, const fs::p
 struct Requests {
   long plain = 0, plainAgain = 0, pageTwice = 0, list = 0, find = 0, first = 0, second = 0;
   std::uint64_t firstReads = 0, secondReads = 0;  // as find counts them
+  std::uint64_t cacheBytes = 0;                   // what the first find's cache holds
 };
 
 Requests Count(const fs::path& container, const fs::path& at, int disks) {
@@ -207,6 +241,7 @@ Requests Count(const fs::path& container, const fs::path& at, int disks) {
   r.find = count([&] { Vrx({"find", path.string(), kPattern}, 1, "vrx find"); });
   diskimage::FindCache cache;
   r.first = count([&] { r.firstReads = FindInProcess(path, cache).reads; });
+  r.cacheBytes = cache.Bytes();
   r.second = count([&] { r.secondReads = FindInProcess(path, cache).reads; });
   return r;
 }
@@ -275,8 +310,8 @@ int main(int argc, char** argv) {
       options.folder.c_str(), options.runs);
   std::printf(
       "the card: nbdkit's file plugin through its delay filter (rdelay=1ms), served as a "
-      "file by nbdfuse\nload average at the start: %s\n",
-      LoadAverage().c_str());
+      "file by nbdfuse\nvrx: %s\nload average at the start: %s\n",
+      VrxBinary().c_str(), LoadAverage().c_str());
   std::fflush(stdout);
 
   const auto buffer = std::make_unique<std::uint8_t[]>(vrx::kBufferSize);
@@ -306,6 +341,7 @@ int main(int argc, char** argv) {
   for (const Column& column : columns) std::printf("  %14s", column.name.c_str());
   std::printf("\n");
   PrintRow("plain loop (1 KiB of each slot)", columns, &Figures::plain);
+  PrintRow("  the same, 8 reads in flight", columns, &Figures::plainInFlight);
   PrintRow("vrx list", columns, &Figures::list);
   PrintRow("vrx find tetris*", columns, &Figures::find);
   PrintRow("find in process, first", columns, &Figures::first);
@@ -322,10 +358,12 @@ int main(int argc, char** argv) {
 
   std::printf("\ntargets (medians of the ratios of each run)\n");
   const Figures& here = *columns[0].figures;
-  PrintTarget((columns[0].name + ": vrx list / plain loop").c_str(), bench::Median(here.listRatio),
-              1.50);
-  PrintTarget((columns[0].name + ": vrx find / plain loop").c_str(), bench::Median(here.findRatio),
-              20.0);
+  // vrx's own start weighs on tmpfs: the core's ratios there are vrek-bench's and
+  // vrek-find-bench's.
+  std::printf("  %-58s ratio %6.3f\n", (columns[0].name + ": vrx list / plain loop").c_str(),
+              bench::Median(here.listRatio));
+  std::printf("  %-58s ratio %6.3f\n", (columns[0].name + ": vrx find / plain loop").c_str(),
+              bench::Median(here.findRatio));
   if (columns[1].figures && columns[2].figures) {
     const Figures& one = *columns[1].figures;
     const Figures& many = *columns[2].figures;
@@ -347,6 +385,9 @@ int main(int argc, char** argv) {
         per(requests->plain), per(requests->list), per(requests->find), per(requests->first),
         per(static_cast<double>(requests->firstReads)), per(requests->second),
         per(static_cast<double>(requests->secondReads)));
+    std::printf("the cache of the first find holds %.1f MiB (%.0f bytes a disk)\n",
+                static_cast<double>(requests->cacheBytes) / (1 << 20),
+                static_cast<double>(requests->cacheBytes) / options.disks);
     std::printf(
         "page cache: a second open reads again (%ld requests of %ld); within one open the "
         "same 1 KiB read twice made %ld request%s\n",
