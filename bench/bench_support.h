@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "container/layout.h"
+#include "platform/files/files.h"
 
 extern "C" char** environ;
 
@@ -93,6 +95,38 @@ inline bool DropFromCache(const std::filesystem::path& path) {
 inline bool KeepsOnlyTheCache(const std::filesystem::path& folder) {
   const std::string text = std::filesystem::weakly_canonical(folder).string();
   return text.starts_with("/dev/shm") || text.starts_with("/run");
+}
+
+// Writes a container of `disks` slots at `path`: each a header labelled "Sbirka N" at +4 with
+// the flag "0" at +36, then the disk area areas[N % areas.size()] (kDataSize bytes each).
+inline void WriteContainer(const char* program, const std::filesystem::path& path, int disks,
+                           const std::vector<std::span<const std::uint8_t>>& areas) {
+  std::error_code gone;
+  std::filesystem::remove(path, gone);
+  auto out = files::CreateNew(path);
+  if (!out) Die(program, "cannot create " + path.string());
+  std::vector<std::uint8_t> slot(vrx::kSlotSize);
+  for (int i = 0; i < disks; ++i) {
+    std::fill_n(slot.begin(), vrx::kHeaderSize, std::uint8_t{0});
+    const std::string label = "Sbirka " + std::to_string(i);
+    std::copy(label.begin(), label.end(), slot.begin() + 4);
+    slot[36] = '0';
+    const auto area = areas[static_cast<std::size_t>(i) % areas.size()];
+    std::copy(area.begin(), area.end(), slot.begin() + vrx::kHeaderSize);
+    if (!out->Write(slot)) Die(program, "cannot write " + path.string());
+  }
+  if (!out->Finish()) Die(program, "cannot finish " + path.string());
+}
+
+// "12.34 ms" below a second, "1.234 s " from there on, `width` characters before the unit.
+inline std::string Duration(double seconds, int width = 8) {
+  char text[48];
+  if (seconds < 1) {
+    std::snprintf(text, sizeof text, "%*.2f ms", width, seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%*.3f s ", width, seconds);
+  }
+  return text;
 }
 
 inline double Seconds(const std::function<void()>& step) {

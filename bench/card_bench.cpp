@@ -57,28 +57,16 @@ std::vector<fs::path> MakeFloppies(const fs::path& work) {
   return images;
 }
 
-// The container: `disks` slots, each a header with a label and one of the floppies by turns.
+// The container: `disks` slots, the floppies by turns.
 void MakeContainer(const fs::path& path, int disks, const std::vector<fs::path>& images) {
   std::vector<testing_support::Bytes> floppies;
+  std::vector<std::span<const std::uint8_t>> areas;
   for (const fs::path& image : images) {
     floppies.push_back(testing_support::ReadBytes(image));
     floppies.back().resize(vrx::kDataSize, vrx::kBlankDataByte);
   }
-  std::error_code gone;
-  fs::remove(path, gone);
-  auto out = files::CreateNew(path);
-  if (!out) Die("cannot create " + path.string());
-  testing_support::Bytes slot(vrx::kSlotSize);
-  for (int i = 0; i < disks; ++i) {
-    std::fill_n(slot.begin(), vrx::kHeaderSize, std::uint8_t{0});
-    const std::string label = "Sbirka " + std::to_string(i);
-    std::copy(label.begin(), label.end(), slot.begin() + 4);
-    slot[36] = '0';
-    const auto& floppy = floppies[static_cast<std::size_t>(i) % floppies.size()];
-    std::copy(floppy.begin(), floppy.end(), slot.begin() + vrx::kHeaderSize);
-    if (!out->Write(slot)) Die("cannot write " + path.string());
-  }
-  if (!out->Finish()) Die("cannot finish " + path.string());
+  for (const auto& floppy : floppies) areas.emplace_back(floppy);
+  bench::WriteContainer("vrek-card-bench", path, disks, areas);
 }
 
 // The plain loop: 1,024 bytes at each slot's offset, one read after another, in a fresh open.
@@ -252,22 +240,14 @@ struct Column {
   std::string missing;  // why there are no figures
 };
 
-std::string Duration(double seconds) {
-  char text[32];
-  if (seconds < 1) {
-    std::snprintf(text, sizeof text, "%9.1f ms", seconds * 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%9.3f s ", seconds);
-  }
-  return text;
-}
-
 void PrintRow(const char* figure, const std::vector<Column>& columns,
               std::vector<double> Figures::*samples) {
   std::printf("%-38s", figure);
   for (const Column& column : columns) {
     std::printf("  %14s",
-                column.figures ? Duration(bench::Median((*column.figures).*samples)).c_str() : "-");
+                column.figures
+                    ? bench::Duration(bench::Median((*column.figures).*samples), 9).c_str()
+                    : "-");
   }
   std::printf("\n");
 }

@@ -86,23 +86,11 @@ std::vector<Floppy> MakeFloppies(const fs::path& work) {
   return floppies;
 }
 
-// The container: `disks` slots, each a header with a label and one of the floppies.
+// The container: `disks` slots, the floppies by turns.
 void MakeContainer(const fs::path& path, int disks, const std::vector<Floppy>& floppies) {
-  std::error_code gone;
-  fs::remove(path, gone);
-  auto out = files::CreateNew(path);
-  if (!out) Die("cannot create " + path.string());
-  testing_support::Bytes slot(vrx::kSlotSize);
-  for (int i = 0; i < disks; ++i) {
-    std::fill_n(slot.begin(), vrx::kHeaderSize, std::uint8_t{0});
-    const std::string label = "Sbirka " + std::to_string(i);
-    std::copy(label.begin(), label.end(), slot.begin() + 4);
-    slot[36] = '0';
-    const Floppy& floppy = floppies[static_cast<std::size_t>(i % kVariants)];
-    std::copy(floppy.image.begin(), floppy.image.end(), slot.begin() + vrx::kHeaderSize);
-    if (!out->Write(slot)) Die("cannot write " + path.string());
-  }
-  if (!out->Finish()) Die("cannot finish " + path.string());
+  std::vector<std::span<const std::uint8_t>> areas;
+  for (const Floppy& floppy : floppies) areas.emplace_back(floppy.image);
+  bench::WriteContainer("vrek-find-bench", path, disks, areas);
 }
 
 // The plain loop: the same preads as find, one after another, and nothing else.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diskimage/disk_find.h"
+#include "tests/core/find_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/fat12_builder.h"
 #include "tests/support/same_bytes.h"
@@ -88,39 +89,11 @@ Bytes FarRunsDisk() {  // the same, its runs 400 KiB apart
   return disk.Data();
 }
 
-struct Found {
-  int position;
-  diskimage::FindMatch::What what;
-  std::string path;
-  std::string line;
-  friend bool operator==(const Found&, const Found&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return os << f.position << " " << static_cast<int>(f.what) << " " << f.path;
-  }
-};
-
-// Everything a listener hears.
-class Heard : public diskimage::FindListener {
- public:
-  void Matched(const diskimage::FindMatch& match) override {
-    found.push_back({match.position, match.what, match.path, match.line});
-    if (cancelAfter >= 0 && static_cast<int>(found.size()) >= cancelAfter) cancel = true;
-  }
-  void Damaged(int position, const fat12::Damage& damage) override {
-    damaged.emplace_back(position, damage);
-  }
-  void Progress(int position, int total) override { progress.emplace_back(position, total); }
-  bool Cancelled() override { return cancel; }
-
-  std::vector<Found> found;
-  std::vector<std::pair<int, fat12::Damage>> damaged;
-  std::vector<std::pair<int, int>> progress;
-  int cancelAfter = -1;
-  bool cancel = false;
-};
+using Heard = FindRecorder;
 
 void ExpectSameHearing(const Heard& heard, const Heard& expected) {
   EXPECT_EQ(heard.found, expected.found);
+  EXPECT_EQ(heard.lines, expected.lines);
   EXPECT_EQ(heard.damaged, expected.damaged);
   EXPECT_EQ(heard.progress, expected.progress);
 }
