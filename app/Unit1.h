@@ -1,8 +1,6 @@
 // The main window TForm1: its components, all of the program's state, and its commands.
 #pragma once
 
-#include <QPointer>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "container/rewrite.h"
 #include "diskimage/disk_listing.h"
 #include "diskimage/image_reader.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
@@ -143,7 +142,8 @@ class TForm1 : public vcl::TForm {
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.
-  void ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable = {});
+  void ShowImportReport(const vrx::ImportReport& report,
+                        const std::vector<vcl::WideString>& unusable = {});
   // Runs a long container operation with the progress dialog and `options`; reports its
   // failure and lists the container again unless it was refused before anything was written.
   vrx::Failure RunRewrite(
@@ -174,9 +174,9 @@ class TForm1 : public vcl::TForm {
   friend class ListFiller;
   diskimage::DiskListing listing_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
-  QStringList unusableDropped_;
+  std::vector<vcl::WideString> unusableDropped_;
   // The files windows open, for the lines of this listing.
-  std::vector<QPointer<FilesWindow>> filesWindows_;
+  std::vector<vcl::TWeakRef<FilesWindow>> filesWindows_;
 };
 
 extern TForm1* Form1;

@@ -1,19 +1,18 @@
 // The command line of vrek-tools.
 #include "app/command_line.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QTimer>
+#include <filesystem>
 #include <string_view>
 
 #include "app/Unit1.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/qtext.h"
+
+using vcl::WideString;
 
 namespace {
 
-bool LooksLikeOption(const QString& word) {
-  return word.size() > 1 && word.startsWith('-');
+bool LooksLikeOption(const WideString& word) {
+  return word.size() > 1 && word.front() == u'-';
 }
 
 }  // namespace
@@ -49,35 +48,46 @@ std::string VersionText() {
   return "vrek-tools " VREK_VERSION "\n";
 }
 
-StartContainer ReadStartContainer(const QStringList& arguments) {
+StartContainer ReadStartContainer(const std::vector<WideString>& arguments) {
   StartContainer start;
-  QStringList operands;
+  std::vector<WideString> operands;
   bool optionsEnded = false;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& word = arguments.at(i);
-    if (!optionsEnded && word == "--") {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const WideString& word = arguments[i];
+    if (!optionsEnded && word == u"--") {
       optionsEnded = true;
     } else if (!optionsEnded && LooksLikeOption(word)) {
-      start.error = "'" + word + "' is not an option of vrek-tools.";
+      start.error = "'" + vcl::WideToUtf8(word) + "' is not an option of vrek-tools.";
       return start;
     } else {
-      operands << word;
+      operands.push_back(word);
     }
   }
   if (operands.size() > 1) {
-    start.error = "only one CONTAINER can be opened; '" + operands.at(1) + "' is one too many.";
-  } else if (!operands.isEmpty()) {
+    start.error =
+        "only one CONTAINER can be opened; '" + vcl::WideToUtf8(operands[1]) + "' is one too many.";
+  } else if (!operands.empty()) {
     start.path = operands.front();
   }
   return start;
 }
 
-void OpenAtStart(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  // A zero timer fires in the first round of the message loop, after Run has shown the window.
-  QTimer::singleShot(0, QCoreApplication::instance(), [absolute] {
+std::vector<WideString> CommandLineWords() {
+  std::vector<WideString> words;
+  for (int i = 0; i <= vcl::ParamCount(); ++i) words.push_back(vcl::ParamStrW(i));
+  return words;
+}
+
+// Made absolute and clean (no "." or ".." left), as a dialog gives a path.
+void OpenAtStart(const WideString& path) {
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal();
+  // Posted: it runs in the first round of the message loop, after Run has shown the window.
+  static vcl::TMainThreadQueue startUp;
+  startUp.Post([absolute = WideString(absolute.u16string())] {
     vcl::Application->HandleMessage([&absolute] {
-      if (Form1) Form1->OpenContainer(vcl::PathFromQString(absolute));
+      if (Form1) Form1->OpenContainer(vcl::PathFromWide(absolute));
     });
   });
 }

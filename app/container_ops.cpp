@@ -12,7 +12,6 @@
 #include "diskimage/text_fields.h"
 #include "platform/text/cp1250.h"
 #include "platform/vcl/modal.h"
-#include "platform/vcl/qtext.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -82,19 +81,21 @@ void TForm1::ShowRecovery(const vrx::Recovery& recovery, const AnsiString& path)
   for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) ShowFailure(note, path);
 }
 
-void TForm1::ShowImportReport(const vrx::ImportReport& report, const QStringList& unusable) {
+void TForm1::ShowImportReport(const vrx::ImportReport& report,
+                              const std::vector<WideString>& unusable) {
   vrx::ImportReport counted = report;
-  counted.unusableNames = static_cast<std::size_t>(unusable.size());
+  counted.unusableNames = unusable.size();
   const vrx::MessageText message = vrx::ImportReportMessage(counted);
   if (message.caption.empty()) return;
   // The names Windows-1250 cannot write stay Unicode: the box is put together here.
-  QString text;
-  if (!unusable.isEmpty()) {
-    text = ToQStringForDisplay(vrx::UnusableNamesHeading()) + '\n' + unusable.join('\n');
-    if (!message.text.empty()) text += QStringLiteral("\n\n");
+  WideString text;
+  if (!unusable.empty()) {
+    text = ToWideForDisplay(vrx::UnusableNamesHeading());
+    for (const WideString& name : unusable) text += u'\n' + name;
+    if (!message.text.empty()) text += u"\n\n";
   }
-  text += ToQStringForDisplay(message.text);
-  Application->MessageBoxW(text, ToQStringForDisplay(message.caption),
+  text += ToWideForDisplay(message.text);
+  Application->MessageBoxW(text, ToWideForDisplay(message.caption),
                            counted.HasErrors() ? MB_ICONERROR : MB_ICONWARNING);
 }
 
@@ -154,8 +155,8 @@ vrx::Failure TForm1::RunRewrite(
   ListChanging();  // no find reads the container while it is replaced
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
   auto progress = Modal().BeginProgress(
-      ToQStringForDisplay("Writing " + ExtractFileName(path)),
-      ToQStringForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
+      ToWideForDisplay("Writing " + ExtractFileName(path)),
+      ToWideForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
   // A change cut off in another program since the list was made is told after the dialog.
   vrx::Recovery recovered;
   vrx::ChangeOptions told = options;

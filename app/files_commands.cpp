@@ -1,7 +1,6 @@
 // Looking inside a disk from the list: its popup menu, "Files on this disk…" (also Enter or a
 // double click on a line) and the window of the disk's files; and the find bar's part in
 // commands that change the list.
-#include <QMainWindow>
 #include <algorithm>
 #include <string>
 
@@ -80,20 +79,19 @@ void TForm1::ShowDiskFiles(int position) {
         "Files on this disk", MB_ICONWARNING);
     return;
   }
-  std::erase_if(filesWindows_, [](const QPointer<FilesWindow>& window) { return !window; });
+  std::erase_if(filesWindows_, [](const TWeakRef<FilesWindow>& window) { return !window; });
   const auto open = std::ranges::find_if(
       filesWindows_, [position](const auto& window) { return window->Position() == position; });
   FilesWindow* window = nullptr;
   if (open != filesWindows_.end()) {
-    window = *open;
+    window = open->get();
     window->ShowFiles(std::move(files));
   } else {
-    window = new FilesWindow(Widget(), position, std::move(files));
+    window = new FilesWindow(this, position, std::move(files));
     filesWindows_.push_back(window);
   }
-  window->show();
-  window->raise();
-  window->activateWindow();
+  window->Show();
+  window->BringToFront();
 }
 
 void TForm1::ListChanging() {

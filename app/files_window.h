@@ -2,27 +2,24 @@
 // Extract… of the selection to a folder, and files dragged out to a file manager or the desktop.
 #pragma once
 
-#include <QIcon>
-#include <QString>
-#include <QWidget>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/temporary_folder.h"
 #include "diskimage/disk_files.h"
 #include "diskimage/fat12_extract.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 
-class QLabel;
-class QMimeData;
-class QPushButton;
-class QTemporaryDir;
-class QTreeWidget;
-class QTreeWidgetItem;
-
-class FilesWindow : public QWidget {
+class FilesWindow : public vcl::TForm {
  public:
   // A window over `owner` (the main window) for the disk at `position`, whose files `files`
-  // holds: read (kRead) and with a volume. It deletes itself when closed.
-  FilesWindow(QWidget* owner, int position, diskimage::DiskFiles files);
+  // holds: read (kRead) and with a volume. It is destroyed when closed, or with its owner.
+  FilesWindow(vcl::TForm* owner, int position, diskimage::DiskFiles files);
   // Removes the temporary folders of its drags.
   ~FilesWindow() override;
 
@@ -36,37 +33,37 @@ class FilesWindow : public QWidget {
 
   // What a drag of the selection carries: the selected files and folders written into a fresh
   // temporary folder (kept until the window goes, as the drop's target copies them after the
-  // drop), as the URLs of the top ones. Nothing, after saying why, when they could not all be
-  // written there; nothing when nothing is selected.
-  std::unique_ptr<QMimeData> DragData();
+  // drop), the top ones. Nothing, after saying why, when they could not all be written there;
+  // nothing when nothing is selected.
+  std::vector<std::filesystem::path> DragFiles();
 
   // The nodes of the tree that the selection holds, in the tree's order.
   std::vector<int> SelectedNodes() const;
 
-  QTreeWidget* Tree() const { return tree_; }
-  QPushButton* ExtractButton() const { return extract_; }
-  // The line below the tree: what the disk holds, or what the last extraction did.
-  QString StatusText() const;
-  // The line that says what is damaged; empty for a sound disk.
-  QString DamageText() const;
+  vcl::TTreeView* Tree() const { return tree_; }
+  vcl::TButton* ExtractButton() const { return extract_; }
+  // The line below the tree (UTF-8): what the disk holds, or what the last extraction did.
+  std::string StatusText() const;
+  // The line that says what is damaged (UTF-8); empty for a sound disk.
+  std::string DamageText() const;
 
  private:
   void Fill();
-  QTreeWidgetItem* MakeItem(int node) const;
+  void AddNode(int node, std::vector<vcl::TTreeNode*>& made);
   // "2 files, 1 folder": of the report's items that were written, or that were not.
-  QString Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
+  std::string Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
   // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way.
   diskimage::fat12::ExtractReport Extract(const std::vector<int>& nodes,
                                           const std::filesystem::path& folder, bool replace) const;
+  void SetStatus(const std::string& utf8);
 
   int position_;
   diskimage::DiskFiles files_;
-  QTreeWidget* tree_;
-  QLabel* damage_;
-  QLabel* status_;
-  QPushButton* extract_;
-  QIcon folderIcon_;
-  QIcon fileIcon_;
-  QString lastFolder_;  // where the last Extract… wrote
-  std::vector<std::unique_ptr<QTemporaryDir>> drags_;
+  vcl::TTreeView* tree_;
+  vcl::TLabel* damage_;
+  vcl::TLabel* status_;
+  vcl::TButton* extract_;
+  vcl::TMenuItem* extractItem_;
+  vcl::WideString lastFolder_;  // where the last Extract… wrote
+  std::vector<std::unique_ptr<TemporaryFolder>> drags_;
 };

@@ -1,57 +1,16 @@
-// The find bar: the core's find on a worker thread, its matches handed to the window by queued
-// calls, and the selection of the next matching line.
+// The find bar: the core's find on a worker thread, its matches posted to the window's thread,
+// and the selection of the next matching line.
 #include "app/find_bar.h"
 
-#include <QAction>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QMetaObject>
-#include <QProgressBar>
-#include <QShortcut>
-#include <QStyle>
-#include <QToolButton>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "app/Unit1.h"
-#include "platform/vcl/qtext.h"
 #include "platform/vcl/sysutils.h"
 
-namespace {
-
-// The search field. The window's shortcuts work while it has the focus: a line edit would take
-// some of them for its own editing keys (Shift+Del cuts, Ctrl+E goes to the end on X11).
-class FindField : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::ShortcutOverride &&
-        IsWindowShortcut(*static_cast<QKeyEvent*>(event))) {
-      event->ignore();
-      return true;
-    }
-    return QLineEdit::event(event);
-  }
-
- private:
-  bool IsWindowShortcut(const QKeyEvent& key) const {
-    const QKeySequence pressed(key.keyCombination());
-    const QList<QAction*> actions = window()->actions();
-    return std::ranges::any_of(actions, [&](const QAction* action) {
-      return action->isEnabled() && !action->shortcut().isEmpty() &&
-             action->shortcut().matches(pressed) == QKeySequence::ExactMatch;
-    });
-  }
-};
-
-}  // namespace
+using namespace vcl;
 
 // One search of the container, on its thread. What it finds waits here until the bar takes it:
 // one queued call at a time is on its way, however fast the matches come.
@@ -128,9 +87,8 @@ class FindBar::Search final : public diskimage::FindListener {
       if (posted_) return;
       posted_ = true;
     }
-    // The bar is the context: a call still queued when it goes is dropped with it.
-    QMetaObject::invokeMethod(
-        &bar_, [bar = &bar_, id = id_] { bar->Deliver(id); }, Qt::QueuedConnection);
+    // A call still queued when the bar goes is dropped with it.
+    bar_.delivered_.Post([bar = &bar_, id = id_] { bar->Deliver(id); });
   }
 
   FindBar& bar_;
@@ -144,51 +102,51 @@ class FindBar::Search final : public diskimage::FindListener {
   std::thread thread_;  // last: it starts once everything it uses is there
 };
 
-FindBar::FindBar(TForm1& form)
-    : QToolBar(form.Widget()), form_(form), find_(diskimage::FindInContainer) {
-  setObjectName(QStringLiteral("FindBar"));
-  setMovable(false);
-  setFloatable(false);
-  auto* label = new QLabel(QStringLiteral("Find:"), this);
-  field_ = new FindField(this);
-  field_->setPlaceholderText(QStringLiteral("name, label or file (*.exe)"));
-  field_->setMaximumWidth(260);
-  field_->setToolTip(QStringLiteral(
-      "Disks whose name or label, or one of whose files, matches. Case and diacritics do not "
-      "count; * ? [...] match whole names, a / paths. Enter or F3: the next one."));
-  progress_ = new QProgressBar(this);
-  progress_->setMaximumWidth(160);
-  progress_->setTextVisible(false);
-  info_ = new QLabel(this);
-  info_->setTextFormat(Qt::PlainText);
-  info_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);  // the room left
-  info_->setMinimumWidth(120);
-  auto* close = new QToolButton(this);
-  close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-  close->setToolTip(QStringLiteral("Close (Escape)"));
-  close->setAutoRaise(true);
-  addWidget(label);
-  addWidget(field_);
-  // A tool bar shows and hides its widgets through their actions.
-  progressShown_ = addWidget(progress_);
-  progressShown_->setVisible(false);
-  addWidget(info_);
-  addWidget(close);
+FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form), find_(diskimage::FindInContainer) {
+  bar_ = new TToolBar(&form);
+  bar_->Name = "FindBar";
+  bar_->SetAlign(alBottom);
+  auto* label = new TLabel(&form);
+  label->SetCaption(u"Find:");
+  label->SetParent(bar_);
+  field_ = new TEdit(&form);
+  field_->SetTextHint(u"name, label or file (*.exe)");
+  field_->SetConstraints(0, 260);
+  field_->SetHint(
+      u"Disks whose name or label, or one of whose files, matches. Case and diacritics do not "
+      u"count; * ? [...] match whole names, a / paths. Enter or F3: the next one.");
+  field_->SetParent(bar_);
+  progress_ = new TProgressBar(&form);
+  progress_->SetConstraints(0, 160);
+  progress_->SetParent(bar_);
+  progress_->SetVisible(false);
+  info_ = new TLabel(&form);
+  info_->SetConstraints(120, 0);
+  info_->SetParent(bar_);
+  info_->SetAlign(alClient);  // the room left
+  auto* close = new TSpeedButton(&form);
+  close->SetGlyph(glClose);
+  close->SetHint(u"Close (Escape)");
+  close->SetParent(bar_);
+  bar_->SetVisible(false);
 
-  QMainWindow* window = form.Widget();
-  window->addToolBar(Qt::BottomToolBarArea, this);
-  hide();
-  // The window's own menu would offer to show and hide the bar: it has none, as before.
-  window->setContextMenuPolicy(Qt::NoContextMenu);
-
-  const auto command = [](auto step) { return [step] { vcl::Application->HandleMessage(step); }; };
-  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window, command([this] { Open(); }));
-  new QShortcut(QKeySequence(Qt::Key_F3), window, command([this] { FindNext(); }));
-  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window, command([this] { Close(); }));
-  escape_->setEnabled(false);
-  connect(field_, &QLineEdit::returnPressed, this, command([this] { FindNext(); }));
-  connect(field_, &QLineEdit::textEdited, this, [this] { Stop(); });
-  connect(close, &QToolButton::clicked, this, command([this] { Close(); }));
+  auto* find = new TAction(&form);
+  find->SetShortCut(ShortCut('F', {ssCtrl}));
+  find->OnExecute = [this](TObject*) { Open(); };
+  auto* next = new TAction(&form);
+  next->SetShortCut(VK_F3);
+  next->OnExecute = [this](TObject*) { FindNext(); };
+  escape_ = new TAction(&form);
+  escape_->SetShortCut(VK_ESCAPE);
+  escape_->OnExecute = [this](TObject*) { Close(); };
+  escape_->SetEnabled(false);
+  field_->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key != VK_RETURN) return;
+    key = 0;
+    FindNext();
+  };
+  field_->OnChange = [this](TObject*) { Stop(); };
+  close->OnClick = [this](TObject*) { Close(); };
 }
 
 FindBar::~FindBar() {
@@ -199,23 +157,23 @@ bool FindBar::Searching() const {
   return search_ && !finished_;
 }
 
-QString FindBar::Info() const {
-  return info_->text();
+std::string FindBar::Info() const {
+  return WideToUtf8(info_->Caption());
 }
 
 void FindBar::Open() {
   if (!form_.Image1->Enabled()) return;  // no container listed yet
-  show();
-  escape_->setEnabled(true);
-  field_->setFocus(Qt::ShortcutFocusReason);
-  field_->selectAll();
+  bar_->SetVisible(true);
+  escape_->SetEnabled(true);
+  field_->SetFocus();
+  field_->SelectAll();
 }
 
 void FindBar::Close() {
   Stop();
-  hide();
-  escape_->setEnabled(false);
-  form_.ListBox1->Widget()->setFocus(Qt::OtherFocusReason);
+  bar_->SetVisible(false);
+  escape_->SetEnabled(false);
+  form_.ListBox1->SetFocus();
 }
 
 void FindBar::Stop() {
@@ -227,32 +185,32 @@ void FindBar::Stop() {
   shown_.reset();
   damaged_ = 0;
   failure_.clear();
-  progressShown_->setVisible(false);
-  info_->clear();
+  progress_->SetVisible(false);
+  info_->SetCaption({});
 }
 
 void FindBar::FindNext() {
   if (!form_.Image1->Enabled()) return;
-  if (field_->text().isEmpty()) {
+  const WideString text = field_->Text();
+  if (text.empty()) {
     Open();
     return;
   }
-  if (isHidden()) {
-    show();
-    escape_->setEnabled(true);
+  if (!bar_->Visible()) {
+    bar_->SetVisible(true);
+    escape_->SetEnabled(true);
   }
-  if (!search_ || field_->text() != searchedText_) Start(field_->text());
+  if (!search_ || text != searchedText_) Start(text);
   GoAfter(form_.ListBox1->ItemIndex());
 }
 
-void FindBar::Start(const QString& text) {
+void FindBar::Start(const WideString& text) {
   Stop();
-  const QByteArray utf8 = text.toUtf8();
-  auto pattern = diskimage::NamePattern::Compile(std::string_view(utf8.constData(), utf8.size()));
+  auto pattern = diskimage::NamePattern::Compile(WideToUtf8(text));
   if (!pattern) return;
   searchedText_ = text;
-  progress_->setRange(0, 0);  // busy until the search says how far it is
-  progressShown_->setVisible(true);
+  progress_->SetRange(0, 0);  // busy until the search says how far it is
+  progress_->SetVisible(true);
   search_ = std::make_unique<Search>(*this, ++lastId_, vcl::NativePath(form_.ContainerPath),
                                      *std::move(pattern), find_);
 }
@@ -265,20 +223,20 @@ void FindBar::Deliver(int id) {
   }
   damaged_ += batch.damaged;
   if (batch.total > 0) {
-    progress_->setRange(0, batch.total);
-    progress_->setValue(batch.position);
+    progress_->SetRange(0, batch.total);
+    progress_->SetPosition(batch.position);
   }
   if (batch.finished) {
     finished_ = true;
-    progressShown_->setVisible(false);
+    progress_->SetVisible(false);
     if (batch.result.scan.listing) {
       const vrx::MessageText message =
           vrx::FailureMessage(batch.result.scan.listing, form_.ContainerPath);
-      failure_ = vcl::ToQStringForDisplay(message.text);
+      failure_ = WideToUtf8(ToWideForDisplay(message.text));
     }
   }
   // A command under way reads the selection (Move moves the selected disk): it is left alone.
-  if (wanted_ && !vcl::Application->Busy()) GoAfter(*wanted_);
+  if (wanted_ && !Application->Busy()) GoAfter(*wanted_);
   ShowInfo();
 }
 
@@ -304,46 +262,41 @@ void FindBar::Select(std::size_t hit, bool fromTheTop) {
   shownFromTheTop_ = fromTheTop;
   const int line = hits_[hit].position;
   form_.ListBox1->SetItemIndex(line);
-  // In the middle of the list, with the lines around it.
-  QListWidget* list = form_.ListBox1->Widget();
-  list->scrollToItem(list->item(line), QAbstractItemView::PositionAtCenter);
+  form_.ListBox1->CentreOn(line);  // in the middle of the list, with the lines around it
 }
 
 void FindBar::ShowInfo() {
-  QString text;
-  if (!failure_.isEmpty()) {
+  std::string text;
+  if (!failure_.empty()) {
     text = failure_;
   } else if (wanted_) {
-    text = QStringLiteral("Searching\u2026");
+    text = "Searching\u2026";
   } else if (shown_) {
     const Hit& hit = hits_[*shown_];
-    text = QStringLiteral("Disk %1: ").arg(hit.position);
+    text = "Disk " + std::to_string(hit.position) + ": ";
     switch (hit.what) {
       case diskimage::FindMatch::What::kDisk:
-        text += QStringLiteral("its name or label");
+        text += "its name or label";
         break;
       case diskimage::FindMatch::What::kFile:
-        text += QString::fromStdString(hit.path);
+        text += hit.path;
         break;
       case diskimage::FindMatch::What::kFolder:
-        text += QString::fromStdString(hit.path) + QLatin1Char('/');
+        text += hit.path + '/';
         break;
     }
-    QStringList notes;
+    std::string notes;
     if (finished_) {
-      notes << QStringLiteral("%1 of %2 %3")
-                   .arg(*shown_ + 1)
-                   .arg(hits_.size())
-                   .arg(hits_.size() == 1 ? QStringLiteral("disk") : QStringLiteral("disks"));
+      notes = std::to_string(*shown_ + 1) + " of " + std::to_string(hits_.size()) +
+              (hits_.size() == 1 ? " disk" : " disks");
     }
-    if (shownFromTheTop_) notes << QStringLiteral("from the top");
-    if (!notes.isEmpty()) text += QStringLiteral("  (") + notes.join(QStringLiteral("; ")) + ')';
+    if (shownFromTheTop_) notes += (notes.empty() ? "" : "; ") + std::string("from the top");
+    if (!notes.empty()) text += "  (" + notes + ')';
   } else if (finished_) {
-    text = hits_.empty() ? QStringLiteral("No disk matches")
-                         : QStringLiteral("%1 disk(s) match").arg(hits_.size());
+    text = hits_.empty() ? "No disk matches" : std::to_string(hits_.size()) + " disk(s) match";
   }
   if (finished_ && damaged_ > 0) {
-    text += QStringLiteral("; %1 damaged disk(s) searched in part").arg(damaged_);
+    text += "; " + std::to_string(damaged_) + " damaged disk(s) searched in part";
   }
-  info_->setText(text);
+  info_->SetCaption(Utf8ToWide(text));
 }

@@ -3,8 +3,6 @@
 // a thread of its own, with its progress shown, so the window never waits for it.
 #pragma once
 
-#include <QString>
-#include <QToolBar>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,15 +11,13 @@
 #include <vector>
 
 #include "diskimage/disk_find.h"
+#include "platform/vcl/actnlist.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/stdctrls.h"
 
-class QAction;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QShortcut;
 class TForm1;
 
-class FindBar : public QToolBar {
+class FindBar : public vcl::TComponent {
  public:
   // How a container is searched: diskimage::FindInContainer, which a test may watch.
   using FindFunction = std::function<diskimage::FindResult(
@@ -48,10 +44,12 @@ class FindBar : public QToolBar {
 
   // Whether a search is under way: begun, and not all it found has been taken in yet.
   bool Searching() const;
-  // What the bar says: the line it selected and why, that it searches, that nothing matches.
-  QString Info() const;
-  QLineEdit* Field() const { return field_; }
-  QProgressBar* ProgressBar() const { return progress_; }
+  // What the bar says (UTF-8): the line it selected and why, that it searches, that nothing
+  // matches.
+  std::string Info() const;
+  bool Visible() const { return bar_->Visible(); }
+  vcl::TEdit* Field() const { return field_; }
+  vcl::TProgressBar* ProgressBar() const { return progress_; }
   void SetFindFunction(FindFunction find) { find_ = std::move(find); }
 
  private:
@@ -62,7 +60,7 @@ class FindBar : public QToolBar {
     std::string path;  // UTF-8, for a file or folder
   };
 
-  void Start(const QString& text);
+  void Start(const vcl::WideString& text);
   // What the search `id` found since the last delivery (a search stopped since gets nothing).
   void Deliver(int id);
   // Selects the first match after `line` or, once the search is over, the first of all; else
@@ -73,21 +71,22 @@ class FindBar : public QToolBar {
   void ShowInfo();
 
   TForm1& form_;
-  QLineEdit* field_;
-  QProgressBar* progress_;
-  QAction* progressShown_;
-  QLabel* info_;
-  QShortcut* escape_;
+  vcl::TToolBar* bar_;
+  vcl::TEdit* field_;
+  vcl::TProgressBar* progress_;
+  vcl::TLabel* info_;
+  vcl::TAction* escape_;
   FindFunction find_;
 
+  vcl::TMainThreadQueue delivered_;  // what the search posts; before search_, so it outlives it
   std::unique_ptr<Search> search_;
   int lastId_ = 0;
-  QString searchedText_;       // the text the matches are for
-  std::vector<Hit> hits_;      // the first match of each disk that matched, in position order
-  bool finished_ = false;      // the search has ended: hits_ is every match
-  std::optional<int> wanted_;  // FindNext waits for a match after this line
+  vcl::WideString searchedText_;  // the text the matches are for
+  std::vector<Hit> hits_;         // the first match of each disk that matched, in position order
+  bool finished_ = false;         // the search has ended: hits_ is every match
+  std::optional<int> wanted_;     // FindNext waits for a match after this line
   std::optional<std::size_t> shown_;  // the hit selected last
   bool shownFromTheTop_ = false;
-  int damaged_ = 0;  // disks whose files could be searched only in part
-  QString failure_;  // why the container could not be searched
+  int damaged_ = 0;      // disks whose files could be searched only in part
+  std::string failure_;  // UTF-8: why the container could not be searched
 };

@@ -5,7 +5,6 @@
 #include "container/batch_import.h"
 #include "container/staged_images.h"
 #include "diskimage/image_reader.h"
-#include "platform/vcl/qtext.h"
 #include "platform/vcl/shellapi.h"
 
 using namespace vcl;
@@ -73,7 +72,9 @@ void TForm1::WMDropFiles(TMessage& Message) {
     const unsigned int length = DragQueryFileA(drop, i, nullptr, 0);
     if (length == 0) {
       // Windows-1250 cannot write this name: it is skipped, and named in the report.
-      unusableDropped_ << DragQueryFileName(drop, i);
+      WideString full(DragQueryFileW(drop, i, nullptr, 0) + 1, u'\0');
+      full.resize(DragQueryFileW(drop, i, full.data(), static_cast<unsigned int>(full.size())));
+      unusableDropped_.push_back(full);
       continue;
     }
     AnsiString name(length + 1, '\0');

@@ -1,11 +1,8 @@
 // vrek-tools: the window for maintaining a VRX container of virtual floppy disks.
-#include <QApplication>
-#include <QLocale>
 #include <cstdio>
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
-#include "app/qt_translations.h"
 
 namespace {
 
@@ -17,7 +14,7 @@ int Print(std::FILE* stream, const std::string& text, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered before Qt starts, so they need no display.
+  // Answered before the window system starts, so they need no display.
   switch (ReadEarlyAnswer(argc, argv)) {
     case EarlyAnswer::kHelp:
       return Print(stdout, HelpText(), 0);
@@ -26,14 +23,12 @@ int main(int argc, char** argv) {
     case EarlyAnswer::kNone:
       break;
   }
-  QApplication qt(argc, argv);
-  const StartContainer start = ReadStartContainer(QCoreApplication::arguments());
-  if (!start.error.isEmpty()) {
-    return Print(
-        stderr,
-        "vrek-tools: " + start.error.toStdString() + "\nTry 'vrek-tools --help' for more.\n", 2);
+  vcl::TWindowSystem windowSystem(argc, argv);
+  const StartContainer start = ReadStartContainer(CommandLineWords());
+  if (!start.error.empty()) {
+    return Print(stderr, "vrek-tools: " + start.error + "\nTry 'vrek-tools --help' for more.\n", 2);
   }
-  InstallQtTranslations(QLocale::system());
+  windowSystem.TranslateOwnTexts();
   if (start.path) OpenAtStart(*start.path);
   return WinMain();
 }

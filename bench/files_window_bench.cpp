@@ -19,7 +19,7 @@
 #include "bench/bench_support.h"
 #include "container/layout.h"
 #include "diskimage/disk_files.h"
-#include "platform/vcl/qtext.h"
+#include "platform/vcl/qt/peers.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/test_files.h"
 
@@ -86,8 +86,8 @@ class PaintWatch : public QObject {
 };
 
 FilesWindow* OpenWindow() {
-  for (QObject* child : Form1->Widget()->children()) {
-    if (auto* window = dynamic_cast<FilesWindow*>(child); window && window->isVisible()) {
+  for (vcl::TForm* owned : Form1->OwnedForms()) {
+    if (auto* window = dynamic_cast<FilesWindow*>(owned); window && window->Visible()) {
       return window;
     }
   }
@@ -101,13 +101,14 @@ double OneRun() {
   Form1->Filesonthisdisk1->Click();
   FilesWindow* window = OpenWindow();
   if (!window) Die("no files window came up");
-  window->Tree()->viewport()->installEventFilter(&watch);
+  auto* tree = static_cast<QTreeWidget*>(vcl::WidgetOf(*window->Tree()));
+  tree->viewport()->installEventFilter(&watch);
   while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  if (window->Tree()->topLevelItemCount() != 2) Die("the tree does not hold the two folders");
-  window->Tree()->viewport()->removeEventFilter(&watch);
-  window->close();  // deletes itself: the next run builds its window anew
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (window->Tree()->Children(nullptr).size() != 2) Die("the tree does not hold the two folders");
+  tree->viewport()->removeEventFilter(&watch);
+  window->Close();  // freed once closed: the next run builds its window anew
+  while (!Form1->OwnedForms().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return took.count();
 }
 
@@ -138,11 +139,11 @@ int main(int argc, char** argv) {
   for (const auto& node : files.tree.nodes) fileCount += node.entry.IsFolder() ? 0 : 1;
   if (fileCount != kFiles || files.tree.Damaged()) Die("the floppy does not hold its 200 files");
 
-  QApplication qt(argc, argv);
+  vcl::TWindowSystem windowSystem(argc, argv);
   vcl::Application->Initialize();
   vcl::Application->CreateForm(Form1);
   Form1->Show();
-  Form1->OpenContainer(vcl::PathFromQString(QString::fromStdString(container.string())));
+  Form1->OpenContainer(vcl::PathFromWide(container.u16string()));
   Form1->ListBox1->SetItemIndex(kPosition);
   QCoreApplication::processEvents();
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/files_json.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "container/own_files.h"
 #include "diskimage/disk_files.h"
 #include "diskimage/disk_find.h"
 #include "diskimage/fat12_extract.h"
@@ -29,14 +29,15 @@ void PrintOut(const std::string& text) {
   console::Write(console::Stream::kOutput, text);
 }
 
-// A name from a disk as the terminal may show it: control characters become "?", so that no
-// disk image can send the terminal commands.
+// A name from a disk as the terminal may show it: control characters, and the characters that
+// act on the text around them (text::IsInvisibleControl), become "?", so that no disk image can
+// send the terminal commands nor make a name look like another.
 std::string Printable(std::string_view utf8) {
   std::string out;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto cp = text::NextUtf8(utf8, pos);
     if (!cp) ++pos;
-    if (!cp || *cp < 0x20 || *cp == 0x7F || (*cp >= 0x80 && *cp < 0xA0)) {
+    if (!cp || text::IsInvisibleControl(*cp)) {
       out.push_back('?');
     } else {
       text::AppendUtf8(out, *cp);
@@ -125,6 +126,31 @@ std::string StatusText(fat12::ExtractStatus status) {
   return std::string(fat12::ExtractStatusText(status));
 }
 
+// What `get` never writes: the container and its own files.
+fat12::ExtractOptions GetOptions(const Arguments& arguments) {
+  return {.replace = arguments.force, .keepOut = vrx::OwnFilesOf(NativePath(arguments.container))};
+}
+
+// The path of a node on the disk, as the disk names it.
+std::string DiskPath(const fat12::DiskTree& tree, int node) {
+  return tree.nodes[static_cast<std::size_t>(node)].path;
+}
+
+// Says of each file and folder whose name is not the disk's where it went.
+void ReportRenamed(const fat12::DiskTree& tree, const fat12::ExtractReport& report) {
+  for (const fat12::ExtractItem& item : report.items) {
+    if (!item.renamed || item.status != fat12::ExtractStatus::kWritten) continue;
+    PrintError("'" + Printable(DiskPath(tree, item.node)) + "' was written as " +
+               PathText(item.target) + ".");
+  }
+}
+
+// Whether `path` names a folder to write into: one there already ("Z:" too, a drive's current
+// folder).
+bool IsFolder(const fs::path& path) {
+  return files::KindOf(files::SystemPath(path)) == files::PathKind::kFolder;
+}
+
 int GetOne(const Arguments& arguments, const DiskFiles& files) {
   const fat12::DiskTree& tree = files.tree;
   const std::optional<int> index = NodeAt(arguments, tree, arguments.diskPath);
@@ -150,14 +176,21 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
     }
     return kSuccess;
   }
-  // Into the current folder, or into a folder named as OUTPUT, under the file's own name.
-  const fs::path name = fat12::PathFromUtf8(fat12::SafeFileName(node.entry.name));
-  std::error_code error;
+  // Into the current folder, or into a folder named as OUTPUT, under the file's own name; or as
+  // the file (or device) OUTPUT.
   const fs::path output = NativePath(arguments.output);
-  const fs::path target = arguments.output.empty()          ? name
-                          : fs::is_directory(output, error) ? output / name
-                                                            : output;
-  const fat12::ExtractStatus status = fat12::WriteNewFile(target, file.bytes, arguments.force);
+  fs::path target = output;
+  fat12::ExtractStatus status = fat12::ExtractStatus::kCannotCreate;
+  if (arguments.output.empty() || IsFolder(output)) {
+    const std::vector<int> chosen = {*index};
+    const fat12::ExtractReport report =
+        fat12::ExtractNodes(files.area, tree, chosen, output, GetOptions(arguments));
+    target = report.items.front().target;
+    status = report.items.front().status;
+    ReportRenamed(tree, report);
+  } else {
+    status = fat12::WriteFileAs(output, file.bytes, GetOptions(arguments));
+  }
   if (status == fat12::ExtractStatus::kWritten) return kSuccess;
   PrintError(PathText(target) + ": " + StatusText(status) +
              (status == fat12::ExtractStatus::kExists
@@ -168,25 +201,30 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
 
 int GetAll(const Arguments& arguments, const DiskFiles& files) {
   const fs::path folder = NativePath(arguments.output);
-  std::error_code error;
-  if (!fs::is_directory(folder, error) &&
-      files::MakeFolder(folder) == files::FolderStatus::kFailed) {
+  if (!IsFolder(folder) &&
+      files::MakeFolder(files::SystemPath(folder)) == files::FolderStatus::kFailed) {
     PrintError(PathText(folder) + ": cannot be made as a folder; nothing was written.");
     return kFailure;
   }
   const std::vector<int> everything = fat12::Children(files.tree, -1);
   const fat12::ExtractReport report =
-      fat12::ExtractNodes(files.area, files.tree, everything, folder, {.replace = arguments.force});
-  bool blocked = false;
+      fat12::ExtractNodes(files.area, files.tree, everything, folder, GetOptions(arguments));
+  bool inTheWay = false;
+  bool written = false;
   for (const fat12::ExtractItem& item : report.items) {
+    written |= item.status == fat12::ExtractStatus::kWritten;
     if (item.status == fat12::ExtractStatus::kWritten ||
         item.status == fat12::ExtractStatus::kNotStarted) {
       continue;
     }
-    blocked |= item.status == fat12::ExtractStatus::kExists;
+    inTheWay |= item.status == fat12::ExtractStatus::kExists;
     PrintError(PathText(item.target) + ": " + StatusText(item.status) + ".");
   }
-  if (blocked) PrintError("nothing was written. Give --force to replace what is there.");
+  ReportRenamed(files.tree, report);
+  if (inTheWay) {
+    PrintError(std::string(written ? "" : "nothing was written. ") +
+               "Give --force to replace what is there.");
+  }
   const bool damaged = ReportDamage(arguments.position, files.tree);
   return report.Complete() && !damaged ? kSuccess : kFailure;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/listing.h"
+#include "cli/terminal_text.h"
 #include "platform/text/cp1250.h"
 
 namespace cli {
@@ -16,7 +17,7 @@ using Json = nlohmann::ordered_json;
 
 // Never throws on text that is no UTF-8 (the core gives none, but a dump must not fail).
 std::string Dump(const Json& json, int indent) {
-  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+  return JsonForTerminal(json.dump(indent, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string Timestamp(const fat12::DosTime& t) {

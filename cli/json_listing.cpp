@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal_text.h"
 #include "diskimage/text_fields.h"
 #include "platform/text/cp1250.h"
 
@@ -36,7 +37,7 @@ std::string ListingJson(const std::vector<ListedDisk>& lines) {
   std::string out = "[";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += i == 0 ? "\n  " : ",\n  ";
-    out += DiskObject(lines[i]).dump();
+    out += JsonForTerminal(DiskObject(lines[i]).dump());
   }
   out += lines.empty() ? "]\n" : "\n]\n";
   return out;

@@ -3,34 +3,43 @@
 #include "cli/terminal_text.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "platform/console/console.h"
 #include "platform/text/cp1250.h"
+#include "platform/text/utf8.h"
 
 namespace cli {
 namespace {
 
 constexpr char kUnknown = '?';
 
-// Escapes the control characters of UTF-8 text: C0 and DEL as \xHH, C1 (U+0080 to U+009F,
-// whose CSI a terminal may obey) as \u00HH.
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, std::uint32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+// Escapes the characters of UTF-8 text that act on the terminal or on the text around it: C0
+// and DEL as \xHH, the others (C1, whose CSI a terminal may obey; bidi overrides, zero-width
+// characters, separators) as \uHHHH or \UHHHHHHHH.
 std::string EscapeControls(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t at = pos;
+    const std::optional<char32_t> cp = text::NextUtf8(utf8, pos);
+    if (!cp) {
+      ++pos;
+      out.push_back(kUnknown);
+    } else if (*cp < 0x20 || *cp == 0x7F) {
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      out += "\\u00";
-      out += kHex[next >> 4];
-      out += kHex[next & 0xF];
-      ++i;
+      AppendHex(out, *cp, 2);
+    } else if (text::IsInvisibleControl(*cp)) {
+      out += *cp > 0xFFFF ? "\\U" : "\\u";
+      AppendHex(out, *cp, *cp > 0xFFFF ? 8 : 4);
     } else {
-      out.push_back(static_cast<char>(byte));
+      out.append(utf8.substr(at, pos - at));
     }
   }
   return out;
@@ -87,6 +96,34 @@ std::filesystem::path NativePath(std::string_view native) {
 std::string NativeWord(const std::filesystem::path& path) {
   const std::u8string word = path.u8string();
   return std::string(word.begin(), word.end());
+}
+
+std::string JsonForTerminal(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t pos = 0; pos < json.size();) {
+    const std::size_t at = pos;
+    const std::optional<char32_t> cp = text::NextUtf8(json, pos);
+    if (!cp) {
+      ++pos;  // the library wrote no such byte
+      out.append(json.substr(at, 1));
+    } else if (*cp >= 0x20 && text::IsInvisibleControl(*cp)) {  // C0 is escaped, or layout
+      // As a JSON string escapes it: one unit, or a surrogate pair.
+      if (*cp > 0xFFFF) {
+        const std::uint32_t v = *cp - 0x10000;
+        out += "\\u";
+        AppendHex(out, 0xD800 + (v >> 10), 4);
+        out += "\\u";
+        AppendHex(out, 0xDC00 + (v & 0x3FF), 4);
+      } else {
+        out += "\\u";
+        AppendHex(out, *cp, 4);
+      }
+    } else {
+      out.append(json.substr(at, pos - at));
+    }
+  }
+  return out;
 }
 
 }  // namespace cli

@@ -20,10 +20,15 @@ std::string ToTerminal(std::string_view utf8);
 std::string Cp1250ToTerminal(std::string_view cp1250);
 
 // Bytes in the terminal's encoding (command-line words, file names) as UTF-8 text to show;
-// bytes that are not text in that encoding become '?', and control characters (C0, DEL, and
-// C1 such as CSI) are shown escaped ("\x1b", "\u009b"), so that a name can never drive the
-// terminal.
+// bytes that are not text in that encoding become '?', and the characters that act on the
+// terminal or on the text around them (text::IsInvisibleControl: C0, DEL, C1 such as CSI, bidi
+// overrides, zero-width characters) are shown escaped ("\x1b", "\u009b", "\u202e"), so that a
+// name can never drive the terminal nor pass for another.
 std::string NativeToUtf8(std::string_view native);
+
+// JSON text (UTF-8) with those characters escaped as JSON escapes them ("\u007f", "\u202e"):
+// the same JSON to a parser, and nothing raw that a terminal would obey.
+std::string JsonForTerminal(std::string_view json);
 
 // A file name as the shell gave it, as Windows-1250 for the core's messages: characters the
 // code page lacks become '?'. Never used to open a file.

@@ -75,16 +75,21 @@ const char* Details(Command command) {
     case Command::kGet:
       return "Copies the file PATH of the FAT12 disk at POSITION to the file OUTPUT, or to a file\n"
              "of its name in the current folder or in the folder OUTPUT; OUTPUT \"-\" writes it\n"
-             "to standard output.\n"
+             "to standard output; a device as OUTPUT (NUL, /dev/fd0) is written where it stands.\n"
              "With --all, copies every file of the disk into FOLDER (made when it is missing),\n"
              "its folders kept. Names from the disk are made safe: characters no file name may\n"
              "hold, and trailing dots and blanks, become \"_\", device names (CON, NUL, COM1...)\n"
-             "get a \"_\" in front, and nothing is ever written outside FOLDER. No file is\n"
-             "replaced: when one is there already, nothing at all is written. A damaged file is\n"
-             "not copied (exit status 1).\n"
+             "get a \"_\" in front, a name too long for the system is cut before its extension,\n"
+             "and nothing is ever written outside FOLDER. Where the folder holds a name already\n"
+             "for another file of the disk (names that differ in case where it ignores case),\n"
+             "\"name (2).ext\" is taken; every file written under another name is named. No file\n"
+             "is replaced: when one is there already, nothing at all is written. The container\n"
+             "and its journal and copy are never written. A damaged file is not copied (exit\n"
+             "status 1).\n"
              "\n"
              "  --all    copy every file of the disk into FOLDER\n"
-             "  --force  replace files that are there (never a folder, never through a link)\n";
+             "  --force  replace files that were there before (never a folder or a device, never\n"
+             "           through a link, never a file of this copy)\n";
     case Command::kFind:
       return "Finds the disks of CONTAINER whose name or label, or the name of one of whose\n"
              "files or folders (the long name where there is one), matches PATTERN, and prints\n"

@@ -2,8 +2,7 @@
 # that std::thread and std::mutex exist), linked statically: the programs need no DLL beside
 # them. Programs built for Windows run under Wine (wine-run.sh), so ctest runs their tests here.
 #
-#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DVREK_WITH_QT=OFF
+#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -48,6 +48,8 @@ static_assert(kSectorsPerTrack < vrx::kBootSectorSize);
 
 // The BIOS parameter block of a FAT boot sector, little-endian numbers.
 namespace bpb {
+inline constexpr std::size_t kJump = 0;                // +0   3 bytes: a jump over the block
+inline constexpr Field kOemName{3, 8};                 // +3   the formatting system's name
 inline constexpr std::size_t kBytesPerSector = 11;     // +11  16 bits
 inline constexpr std::size_t kSectorsPerCluster = 13;  // +13  8 bits
 inline constexpr std::size_t kReservedSectors = 14;    // +14  16 bits, the boot sector included
@@ -56,10 +58,21 @@ inline constexpr std::size_t kRootEntries = 17;        // +17  16 bits
 inline constexpr std::size_t kSectorCount16 = 19;      // +19  16 bits; 0: see kSectorCount32
 inline constexpr std::size_t kMedia = 21;              // +21  8 bits
 inline constexpr std::size_t kSectorsPerFat = 22;      // +22  16 bits
+inline constexpr std::size_t kSectorsPerTrack = 24;    // +24  16 bits
+inline constexpr std::size_t kHeads = 26;              // +26  16 bits
+inline constexpr std::size_t kHiddenSectors = 28;      // +28  32 bits
 inline constexpr std::size_t kSectorCount32 = 32;      // +32  32 bits
+inline constexpr std::size_t kDriveNumber = 36;        // +36  8 bits
+inline constexpr std::size_t kExtendedSignature = 38;  // +38  8 bits: 0x29, the fields below
+inline constexpr std::size_t kVolumeId = 39;           // +39  32 bits
 inline constexpr Field kVolumeLabel{43, 11};           // +43  all 11 characters
+inline constexpr Field kFileSystemType{54, 8};         // +54  "FAT12   "
+inline constexpr std::size_t kBootCode = 62;           // +62  the boot code
+inline constexpr std::size_t kEndSignature = 510;      // +510 0x55 0xAA
 static_assert(kVolumeLabel.offset == kFatVolumeLabel.offset &&
               FitsIn(kVolumeLabel, vrx::kBootSectorSize));
+static_assert(kFileSystemType.offset == kFatType.offset &&
+              kFileSystemType.offset + kFileSystemType.length == kBootCode);
 }  // namespace bpb
 }  // namespace boot_sector
 

@@ -9,6 +9,7 @@ namespace diskimage {
 
 DiskFiles ReadDiskFiles(const std::filesystem::path& container, int position) {
   DiskFiles files;
+  files.container = container;
   auto reader = vrx::SlotReader::Open(container);
   if (!reader) return files;
   std::array<std::uint8_t, vrx::kProbeSize> probe;

@@ -23,8 +23,9 @@ enum class DiskFilesStatus {
 
 struct DiskFiles {
   DiskFilesStatus status = DiskFilesStatus::kCannotOpen;
-  DiskDescription disk;            // as the list shows it (for kRead, kSdos and kNotFat12)
-  std::vector<std::uint8_t> area;  // the disk area, as far as the container holds it
+  std::filesystem::path container;  // read from: its files are never written out over it
+  DiskDescription disk;             // as the list shows it (for kRead, kSdos and kNotFat12)
+  std::vector<std::uint8_t> area;   // the disk area, as far as the container holds it
   fat12::DiskTree tree;
 };
 

@@ -58,6 +58,14 @@ void DiskListing::DecideOn(int first, int count, vrx::ChangeOptions& options) co
 DiskListing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
                       const vrx::ScanRequest& request) {
   DiskListing listing;
+  // Room for every disk at once: a listing of the largest container grown by doubling would
+  // hold about twice its size for a moment.
+  std::error_code ec;
+  const std::uintmax_t length = std::filesystem::file_size(path, ec);
+  if (!ec) {
+    listing.disks.reserve(static_cast<std::size_t>(
+        std::min<std::uintmax_t>(length / vrx::kSlotSize + 1, vrx::kMaxDisks)));
+  }
   const std::function<void(const ListedDisk&)> keep = [&listing](const ListedDisk& listed) {
     listing.disks.push_back(listed);
   };

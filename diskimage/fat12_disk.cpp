@@ -101,6 +101,14 @@ DiskTree ReadDiskTree(std::span<const std::uint8_t> area) {
 }
 
 std::optional<int> FindNode(const DiskTree& tree, std::string_view path) {
+  return FindNodeBy(tree, path, [&tree](int folder, std::string_view name) {
+    return ChildNamed(tree, folder, name);
+  });
+}
+
+std::optional<int> FindNodeBy(
+    const DiskTree& tree, std::string_view path,
+    const std::function<std::optional<int>(int folder, std::string_view name)>& child) {
   int node = -1;
   while (!path.empty()) {
     const std::size_t cut = std::min(path.find('/'), path.find('\\'));
@@ -110,9 +118,9 @@ std::optional<int> FindNode(const DiskTree& tree, std::string_view path) {
     if (node >= 0 && !tree.nodes[static_cast<std::size_t>(node)].entry.IsFolder()) {
       return std::nullopt;
     }
-    const auto child = ChildNamed(tree, node, name);
-    if (!child) return std::nullopt;
-    node = *child;
+    const auto found = child(node, name);
+    if (!found) return std::nullopt;
+    node = *found;
   }
   return node;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,12 @@ DiskTree ReadDiskTree(std::span<const std::uint8_t> area);
 // at '/' or '\', each the long or the short name; an exact name first, else one that differs
 // only in case. Nothing when there is no such node.
 std::optional<int> FindNode(const DiskTree& tree, std::string_view path);
+
+// The node at `path` as FindNode splits it, each component found in its folder by
+// `child(folder, name)`.
+std::optional<int> FindNodeBy(
+    const DiskTree& tree, std::string_view path,
+    const std::function<std::optional<int>(int folder, std::string_view name)>& child);
 
 // The indexes of the entries of the folder `folder` (-1 the root), in the folder's order.
 std::vector<int> Children(const DiskTree& tree, int folder);

@@ -17,7 +17,8 @@ namespace diskimage::fat12 {
 // reaches no other folder: control characters and / \ : * ? " < > | become "_", and so do
 // trailing dots and blanks (so "." and ".." become "_" and "__"); a device name of DOS and
 // Windows (CON, NUL, COM1, LPT1...; "con.txt" too) gets a "_" in front; an empty name is "_";
-// a name longer than 255 bytes is cut at a character.
+// a name longer than this system's file systems hold (text::kLongestNativeName) is cut at a
+// character, its extension kept.
 std::string SafeFileName(std::string_view name);
 
 // The path of UTF-8 text, the same characters on every system.
@@ -30,6 +31,9 @@ enum class ExtractStatus {
   kDamaged,       // the file's clusters are damaged: it is not written
   kCannotCreate,  // the file, or a folder on its way, could not be made
   kCannotWrite,   // a write failed: the partial file was removed
+  kOwnFile,       // the name is the container's, or a file of its own beside it: never written
+  kDevice,        // a device (or a named pipe) stands at the name: never written or replaced
+  kReadOnly,      // a read-only file stands there, which the system does not let a file replace
 };
 
 // What happened to one file or folder, in English (UTF-8), without a capital or a full stop:
@@ -38,9 +42,13 @@ std::string_view ExtractStatusText(ExtractStatus status);
 
 struct ExtractItem {
   int node = -1;  // the node of the tree
+  // Where it went: the chosen folder as the caller gave it, then the names made for it.
   std::filesystem::path target;
   ExtractStatus status = ExtractStatus::kNotStarted;
   Problem damage = Problem::kNone;  // for kDamaged
+  // Its name is not the disk's: made safe, cut to fit, or numbered ("name (2).txt") because the
+  // folder already held that name for another file of the disk.
+  bool renamed = false;
 };
 
 struct ExtractReport {
@@ -49,20 +57,30 @@ struct ExtractReport {
 };
 
 struct ExtractOptions {
-  bool replace = false;  // replace files that are there (never a folder, never through a link)
+  // Replace files that were there before (never a folder or a device, never through a link,
+  // never a file this extraction wrote).
+  bool replace = false;
+  // Names never written or replaced, however the folder spells them: the container the disk
+  // came from and its own files (vrx::OwnFilesOf).
+  std::vector<std::filesystem::path> keepOut = {};
 };
 
 // Writes the nodes `chosen` of `tree` (a folder with all it holds, its folders kept) into
-// `folder`, which must exist. Without options.replace nothing at all is written when any
-// target is there already (those are kExists, the others kNotStarted). A damaged file is left
-// out; the others are still written.
+// `folder`, which must exist. Each file is created anew where nothing stands, as the folder
+// matches names; where the folder holds the name already for another file of this extraction
+// (names that differ in case where the folder ignores it, a short name's alias), the next free
+// "name (2).ext" is taken. Without options.replace nothing at all is written when any target
+// is there already (those are kExists, the others kNotStarted). A damaged file is left out; the
+// others are still written.
 ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& tree,
                            std::span<const int> chosen, const std::filesystem::path& folder,
                            const ExtractOptions& options);
 
-// Writes `bytes` as the file `target`: a new file, or, with `replace`, one written beside it
-// and renamed over what is there (a link is replaced, never written through; a folder never).
-ExtractStatus WriteNewFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                           bool replace);
+// Writes `bytes` as the file `target`, a name the user gave: a new file; a device (NUL, a
+// floppy drive) written where it stands; or, with options.replace, a file written beside what is
+// there under a fresh name of its own and renamed over it (a link is replaced, never written
+// through; a folder never). Never one of options.keepOut.
+ExtractStatus WriteFileAs(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                          const ExtractOptions& options);
 
 }  // namespace diskimage::fat12

@@ -13,45 +13,11 @@
 namespace diskimage::fat12 {
 namespace {
 
-// Offsets in a short entry.
-constexpr std::size_t kAttributes = 11;    // +11
-constexpr std::size_t kCaseFlags = 12;     // +12  bit 3: name, bit 4: extension in lower case
-constexpr std::size_t kTime = 22;          // +22
-constexpr std::size_t kDate = 24;          // +24
-constexpr std::size_t kFirstCluster = 26;  // +26
-constexpr std::size_t kSize = 28;          // +28
-constexpr std::uint8_t kLowerName = 0x08;
-constexpr std::uint8_t kLowerExtension = 0x10;
-constexpr std::size_t kBaseSize = 8;
-
-// First bytes with a meaning.
-constexpr std::uint8_t kEndOfFolder = 0x00;
-constexpr std::uint8_t kDeleted = 0xE5;
-constexpr std::uint8_t kStandsForE5 = 0x05;  // a name that really begins with 0xE5
-
-// A long-name part: ordinal at +0 (0x40 on the last part, which comes first), 13 UTF-16 units
-// at +1, +14 and +28, the attribute 0x0F at +11, the short name's checksum at +13.
-constexpr std::uint8_t kLongNameAttributes = 0x0F;
-constexpr std::uint8_t kLastPart = 0x40;
-constexpr std::size_t kLongChecksum = 13;
-constexpr std::size_t kUnitsPerPart = 13;
-constexpr std::size_t kMaxParts = 20;  // 255 characters
-constexpr std::size_t kMaxLongName = 255;
-constexpr std::array<std::size_t, kUnitsPerPart> kUnitOffsets = {1,  3,  5,  7,  9,  14, 16,
-                                                                 18, 20, 22, 24, 28, 30};
+using namespace short_entry;
+using namespace long_name;
 
 bool IsLongNamePart(std::span<const std::uint8_t, kEntrySize> entry) {
   return (entry[kAttributes] & 0x3F) == kLongNameAttributes;
-}
-
-// The checksum a long name carries of the 11 bytes of its short name.
-std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kEntrySize> entry) {
-  // Each step turns the sum right by one bit and adds the next byte.
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < kShortNameSize; ++i) {
-    sum = static_cast<std::uint8_t>(std::rotr(sum, 1) + entry[i]);
-  }
-  return sum;
 }
 
 bool IsDotEntry(std::span<const std::uint8_t, kEntrySize> entry) {
@@ -103,12 +69,14 @@ class LongNameParts {
     complete_ = expected_ == 0;
   }
 
-  // The long name, when every part came and they belong to `entry`; empty otherwise. Either
-  // way the parts are used up.
-  std::u16string_view For(std::span<const std::uint8_t, kEntrySize> entry) {
-    const bool whole = complete_ && checksum_ == ShortNameChecksum(entry);
+  // The long name, when every part came and they belong to `entry`, and in `parts` the entries
+  // it took; empty and 0 otherwise. Either way the parts are used up.
+  std::u16string_view For(std::span<const std::uint8_t, kEntrySize> entry, std::size_t& parts) {
+    const bool whole = complete_ && checksum_ == ShortNameChecksum(entry.first<kShortNameSize>());
     Drop();
+    parts = 0;
     if (!whole) return {};
+    parts = parts_;
     return length_ > 0 && length_ <= kMaxLongName ? std::u16string_view(units_.data(), length_)
                                                   : std::u16string_view{};
   }
@@ -125,6 +93,13 @@ class LongNameParts {
 
 }  // namespace
 
+std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kShortNameSize> name) {
+  // Each step turns the sum right by one bit and adds the next byte.
+  std::uint8_t sum = 0;
+  for (const std::uint8_t byte : name) sum = static_cast<std::uint8_t>(std::rotr(sum, 1) + byte);
+  return sum;
+}
+
 DosTime DecodeDosTime(std::uint16_t date, std::uint16_t time) {
   DosTime t;
   t.year = 1980 + (date >> 9);
@@ -134,6 +109,25 @@ DosTime DecodeDosTime(std::uint16_t date, std::uint16_t time) {
   t.minute = (time >> 5) & 0x3F;
   t.second = (time & 0x1F) * 2;
   return t;
+}
+
+DosStamp EncodeDosTime(const DosTime& t) {
+  if (t.year < 1980) return {(1 << 5) | 1, 0};
+  if (t.year > 2107) return EncodeDosTime({2107, 12, 31, 23, 59, 59});
+  const auto date =
+      ((t.year - 1980) << 9) | (std::clamp(t.month, 1, 12) << 5) | std::clamp(t.day, 1, 31);
+  const auto time = (std::clamp(t.hour, 0, 23) << 11) | (std::clamp(t.minute, 0, 59) << 5) |
+                    (std::clamp(t.second, 0, 59) / 2);
+  return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
+}
+
+void WriteEntryTimes(std::span<std::uint8_t, kEntrySize> entry, const DosTime& t) {
+  const DosStamp stamp = EncodeDosTime(t);
+  Write16(entry, kCreatedTime, stamp.time);
+  Write16(entry, kCreatedDate, stamp.date);
+  Write16(entry, kAccessedDate, stamp.date);
+  Write16(entry, kTime, stamp.time);
+  Write16(entry, kDate, stamp.date);
 }
 
 std::uint32_t RawEntry::Size() const {
@@ -207,8 +201,10 @@ void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> r
       } else if (IsDotEntry(entry)) {
         longName.Drop();
         if (root || index >= kDotEntries) sink.StrayDotEntry();
-      } else if (!sink.Entry(RawEntry(entry, longName.For(entry)))) {
-        return;
+      } else {
+        std::size_t parts = 0;
+        const std::u16string_view name = longName.For(entry, parts);
+        if (!sink.Entry(RawEntry(entry, name, parts))) return;
       }
     }
   }

@@ -25,6 +25,42 @@ inline constexpr std::uint8_t kFolder = 0x10;
 inline constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attribute
 
+// Where the fields of a 32-byte short entry lie, and the first bytes with a meaning.
+namespace short_entry {
+inline constexpr std::size_t kAttributes = 11;   // +11
+inline constexpr std::size_t kCaseFlags = 12;    // +12  bit 3: name, bit 4: extension in lower case
+inline constexpr std::size_t kCreatedTime = 14;  // +14
+inline constexpr std::size_t kCreatedDate = 16;  // +16
+inline constexpr std::size_t kAccessedDate = 18;  // +18
+inline constexpr std::size_t kTime = 22;          // +22
+inline constexpr std::size_t kDate = 24;          // +24
+inline constexpr std::size_t kFirstCluster = 26;  // +26
+inline constexpr std::size_t kSize = 28;          // +28
+inline constexpr std::uint8_t kLowerName = 0x08;
+inline constexpr std::uint8_t kLowerExtension = 0x10;
+inline constexpr std::size_t kBaseSize = 8;
+
+inline constexpr std::uint8_t kEndOfFolder = 0x00;
+inline constexpr std::uint8_t kDeleted = 0xE5;
+inline constexpr std::uint8_t kStandsForE5 = 0x05;  // a name that really begins with 0xE5
+}  // namespace short_entry
+
+// A long-name part: ordinal at +0 (0x40 on the last part, which comes first), 13 UTF-16 units
+// at +1, +14 and +28, the attribute 0x0F at +11, the short name's checksum at +13.
+namespace long_name {
+inline constexpr std::uint8_t kLongNameAttributes = 0x0F;
+inline constexpr std::uint8_t kLastPart = 0x40;
+inline constexpr std::size_t kLongChecksum = 13;
+inline constexpr std::size_t kUnitsPerPart = 13;
+inline constexpr std::size_t kMaxParts = 20;  // 255 characters
+inline constexpr std::size_t kMaxLongName = 255;
+inline constexpr std::array<std::size_t, kUnitsPerPart> kUnitOffsets = {1,  3,  5,  7,  9,  14, 16,
+                                                                        18, 20, 22, 24, 28, 30};
+}  // namespace long_name
+
+// The checksum a long name carries of the 11 bytes of its short name.
+std::uint8_t ShortNameChecksum(std::span<const std::uint8_t, kShortNameSize> name);
+
 // A date and time as DOS stores them (two seconds apart), fields as written, unchecked: a
 // damaged entry may give month 0 or hour 31.
 struct DosTime {
@@ -38,13 +74,32 @@ struct DosTime {
 };
 DosTime DecodeDosTime(std::uint16_t date, std::uint16_t time);
 
+// The date and time words of `t`: seconds rounded down to even; a time before 1980 is stored as
+// 1980-01-01 00:00:00, one after 2107 as 2107-12-31 23:59:58, and a field out of its range is
+// brought to its nearest end.
+struct DosStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+DosStamp EncodeDosTime(const DosTime& t);
+
+// Dates the short entry `entry` with `t`: its time of change, and its times of creation and last
+// access too, as a new entry has them.
+void WriteEntryTimes(std::span<std::uint8_t, kEntrySize> entry, const DosTime& t);
+
 // One file or folder of a folder as the folder holds it: its 32-byte short entry and the long
 // name that came before it, when that was whole and its checksum matched this entry. Both are
 // views into bytes that must outlive it.
 class RawEntry {
  public:
-  RawEntry(std::span<const std::uint8_t, kEntrySize> bytes, std::u16string_view longName)
-      : bytes_(bytes), longName_(longName) {}
+  RawEntry(std::span<const std::uint8_t, kEntrySize> bytes, std::u16string_view longName,
+           std::size_t longNameEntries = 0)
+      : bytes_(bytes), longName_(longName), longNameEntries_(longNameEntries) {}
+
+  std::span<const std::uint8_t, kEntrySize> Bytes() const { return bytes_; }
+  // How many entries right before this one hold its long name, whole and with the checksum of
+  // this entry (0 without one).
+  std::size_t LongNameEntries() const { return longNameEntries_; }
 
   std::uint8_t Attributes() const { return bytes_[11]; }  // +11
   bool IsFolder() const { return (Attributes() & attribute::kFolder) != 0; }
@@ -65,6 +120,7 @@ class RawEntry {
  private:
   std::span<const std::uint8_t, kEntrySize> bytes_;
   std::u16string_view longName_;
+  std::size_t longNameEntries_ = 0;
 };
 
 // Where the entries of a folder come from.

@@ -34,6 +34,8 @@ enum class Problem {
   kTooDeep,        // folders nested deeper than any real disk has them
   kStrayDotEntry,  // a "." or ".." entry where none belongs: in the root folder, or past a
                    // subfolder's first two entries
+  // Found before a write (the reader lists such a disk, but a write would spoil it).
+  kCrossLinked,  // a cluster belongs to two files or folders
 };
 
 // Something wrong, and where: `path` names the file or folder from the disk's root

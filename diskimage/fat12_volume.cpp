@@ -79,4 +79,12 @@ std::uint16_t NextCluster(std::span<const std::uint8_t> fat, std::uint32_t clust
   return static_cast<std::uint16_t>(cluster % 2 == 0 ? pair & 0x0FFF : pair >> 4);
 }
 
+void SetNextCluster(std::span<std::uint8_t> fat, std::uint32_t cluster, std::uint16_t next) {
+  const std::size_t at = std::size_t{cluster} + cluster / 2;
+  const std::uint16_t pair = Read16(fat, at);
+  Write16(fat, at,
+          static_cast<std::uint16_t>(cluster % 2 == 0 ? (pair & 0xF000) | (next & 0x0FFF)
+                                                      : (pair & 0x000F) | (next << 4)));
+}
+
 }  // namespace diskimage::fat12

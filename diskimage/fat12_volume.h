@@ -22,6 +22,9 @@ struct ByteRange {
 // The largest cluster number a 12-bit FAT gives to data: 0xFF7 marks a bad cluster, 0xFF8 and
 // up the end of a chain.
 inline constexpr std::uint32_t kMaxClusterCount = 4'084;
+inline constexpr std::uint16_t kBadCluster = 0xFF7;
+inline constexpr std::uint16_t kEndOfChain = 0xFF8;      // and above
+inline constexpr std::uint16_t kEndOfChainMark = 0xFFF;  // the mark a writer puts
 
 struct Volume {
   std::uint32_t bytesPerSector = 0;
@@ -65,5 +68,9 @@ VolumeResult ReadVolume(std::span<const std::uint8_t> area);
 // The next cluster after `cluster` in the 12-bit FAT `fat`; `cluster` must have an entry there
 // (Volume::IsCluster, or 0 and 1).
 std::uint16_t NextCluster(std::span<const std::uint8_t> fat, std::uint32_t cluster);
+
+// Sets the entry of `cluster` in the 12-bit FAT `fat` to `next` (12 bits), leaving the half
+// byte it shares with its neighbour; `cluster` must have an entry there.
+void SetNextCluster(std::span<std::uint8_t> fat, std::uint32_t cluster, std::uint16_t next);
 
 }  // namespace diskimage::fat12

@@ -32,8 +32,8 @@ struct LoadedImage {
 
 // Blanks `buffer`, reads the first kDataSize bytes of the file into the disk area of the slot
 // image (0xE5 behind a shorter file) and stamps the slot header. The file may be a regular
-// file, a device or a pipe, read from its start. A path that does not open, or is a folder,
-// gives kCannotOpen and leaves the buffer as it was; a read that fails before the end of the
+// file, a drive or a pipe, read from its start. A path that does not open, or is a folder or a
+// character device (NUL, a serial port: no image is there), gives kCannotOpen and leaves the buffer as it was; a read that fails before the end of the
 // file gives kReadFailed and leaves the buffer blank.
 LoadedImage LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer);
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything with warnings as errors, and runs every test: all of
 # them once, then checks the Debian package of that build, then runs the core's and the command
 # line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last builds
-# the core and vrx for 64-bit Windows and runs their tests under Wine.
+# the core and vrx for 64-bit Windows, runs their tests under Wine and checks its release zip and
+# its installer there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,16 +17,19 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # The Debian package of that build, checked and installed into a fresh Debian 12 root.
 bash scripts/check-package.sh build
 
-cmake -S . -B build-sanitize -G Ninja -DVREK_WITH_QT=OFF -DVREK_SANITIZE=ON -DVREK_WERROR=ON
+cmake -S . -B build-sanitize -G Ninja -DVREK_WINDOW_BACKEND=none -DVREK_SANITIZE=ON -DVREK_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # The core and vrx cross-built for 64-bit Windows, as released (no debug information, which would
-# take a third more time to build); their tests run under Wine, headless, in a Wine prefix of
-# its own. Then the release zip, the DLLs its vrx.exe loads, and one session of commands with
-# vrx.exe under Wine and with the Linux vrx, whose containers must be the same, byte for byte.
+# take a third more time to build), with the window's default backend there, win32, once its wing
+# exists; their tests run under Wine, headless, in a Wine prefix of its own. Then the release zip,
+# the DLLs its vrx.exe loads, and one session of commands with vrx.exe under Wine and with the
+# Linux vrx, whose containers must be the same, byte for byte; last the Windows Installer package
+# of that release, installed, upgraded and uninstalled by Wine's msiexec in a fresh prefix.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVREK_WITH_QT=OFF -DVREK_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Release -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
 bash scripts/check-windows-release.sh build build-windows
+bash scripts/check-windows-installer.sh build build-windows

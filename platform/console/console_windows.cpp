@@ -151,7 +151,9 @@ bool Write(Stream stream, std::string_view text) {
   std::fflush(file);  // what went through the buffer before comes first
   const std::wstring wide = Wide(text);
   for (std::size_t done = 0; done < wide.size();) {
-    const DWORD want = static_cast<DWORD>(std::min(wide.size() - done, kConsoleChunk));
+    DWORD want = static_cast<DWORD>(std::min(wide.size() - done, kConsoleChunk));
+    // A surrogate pair is one character: split between two writes it would show as two "?".
+    if (done + want < wide.size() && IS_HIGH_SURROGATE(wide[done + want - 1])) --want;
     DWORD written = 0;
     if (!WriteConsoleW(handle, wide.data() + done, want, &written, nullptr) || written == 0) {
       return false;

@@ -198,6 +198,12 @@ InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<InputFile> InputFile::OpenAgain() const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  return InputFile(fd, size_, identity_);
+}
+
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return ReadAllAt(fd_, offset, out);
 }
@@ -308,7 +314,8 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::uint8_t> first;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+  // A character device (a terminal, a serial port, /dev/null, /dev/zero) holds no image.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) ||
       (S_ISFIFO(st.st_mode) && !AwaitWriter(fd, first))) {
     ::close(fd);
     return std::nullopt;
@@ -374,12 +381,23 @@ Creation CreateCopy(const std::filesystem::path& path) {
   return {CreateStatus::kCreated, OutputFile(fd, path, true)};
 }
 
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
-  if (!FolderReachable(path)) return std::nullopt;
+Creation CreateExclusive(const std::filesystem::path& path, bool privateToUser) {
+  if (!FolderReachable(path)) return {CreateStatus::kFailed, {}};
   const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                               privateToUser ? 0600 : 0666);
-  if (fd < 0) return std::nullopt;
-  return OutputFile(fd, path, true);
+  if (fd >= 0) return {CreateStatus::kCreated, OutputFile(fd, path, true)};
+  switch (errno) {
+    case EEXIST:
+      return {CreateStatus::kTaken, {}};
+    case ENAMETOOLONG:
+      return {CreateStatus::kNameTooLong, {}};
+    default:
+      return {CreateStatus::kFailed, {}};
+  }
+}
+
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
+  return std::move(CreateExclusive(path, privateToUser).file);
 }
 
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
@@ -591,6 +609,35 @@ RenameStatus OutputFile::RenameOver(const std::filesystem::path& target) {
   return RenameStatus::kRenamed;
 }
 
+std::optional<FileIdentity> OutputFile::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<NameFacts> WhatStandsAt(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  NameFacts facts;
+  facts.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  facts.link = S_ISLNK(st.st_mode);
+  facts.kind = S_ISREG(st.st_mode)    ? PathKind::kFile
+               : S_ISDIR(st.st_mode)  ? PathKind::kFolder
+               : IsDevice(st.st_mode) ? PathKind::kDevice
+                                      : PathKind::kOther;
+  return facts;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::filesystem::path SystemPath(const std::filesystem::path& path) {
+  return path;
+}
+
 PathKind KindOf(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -684,9 +731,9 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
-FolderStatus MakeFolder(const std::filesystem::path& path) {
+FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser) {
   if (!FolderReachable(path)) return FolderStatus::kFailed;
-  if (::mkdir(path.c_str(), 0777) == 0) return FolderStatus::kMade;
+  if (::mkdir(path.c_str(), privateToUser ? 0700 : 0777) == 0) return FolderStatus::kMade;
   if (errno != EEXIST) return FolderStatus::kFailed;
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderStatus::kExisted

@@ -72,6 +72,12 @@ class InputFile {
 
   int Descriptor() const { return fd_; }
 
+  // A second InputFile of this very file, reached through this one and never by its name, whose
+  // reads may run on another thread beside this one's: POSIX dup (preads of one descriptor run
+  // side by side anyway); Win32 ReOpenFile with GENERIC_READ and every share mode, since the
+  // reads of one synchronous handle are taken one at a time. Nothing when it cannot be had.
+  std::optional<InputFile> OpenAgain() const;
+
   // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
   bool Sparse() const { return identity_.sparse; }
 
@@ -207,12 +213,13 @@ class ScratchFile {
   bool outOfSpace_ = false;
 };
 
-// A file read once from its start on: a regular file, a device (a floppy drive) or a pipe.
-// Opening never waits long for a writer; a folder does not open.
+// A file read once from its start on: a regular file, a drive (a floppy drive) or a pipe.
+// Opening never waits long for a writer; a folder does not open, nor does a character device
+// (a terminal, a serial port, NUL, /dev/zero), whose bytes are no file's.
 class InputStream {
  public:
-  // Returns nothing when the path cannot be opened for reading or is a folder, and for a named
-  // pipe that nobody has begun to write within half a second.
+  // Returns nothing when the path cannot be opened for reading or is a folder or a character
+  // device, and for a named pipe that nobody has begun to write within half a second.
   static std::optional<InputStream> Open(const std::filesystem::path& path);
 
   InputStream(InputStream&& other) noexcept;
@@ -271,6 +278,14 @@ enum class RenameStatus {
 };
 
 struct Creation;
+
+// Which file a name leads to: POSIX the device and inode; Win32 the volume serial number and the
+// file index. Every name of one file (a link, another case, a short name) gives the same.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // A file being written. Unless it is kept (Finish or RenameOver), the destructor closes it and
 // removes the file it created, and only while its path still names that very file: it never
@@ -339,7 +354,15 @@ class OutputFile {
 
   const std::filesystem::path& Path() const { return path_; }
 
+  // Which file this is (POSIX fstat; Win32 GetFileInformationByHandle). Nothing once closed.
+  std::optional<FileIdentity> Identity() const;
+
+  // Closes the file and removes the file this object created, kept or not (a copy whose rename
+  // failed), but only while its path still names that very file.
+  void Remove();
+
  private:
+  friend Creation CreateExclusive(const std::filesystem::path& path, bool privateToUser);
   OutputFile(int fd, std::filesystem::path path, bool created)
       : fd_(fd), path_(std::move(path)), created_(created) {}
   friend Creation CreateCopy(const std::filesystem::path& path);
@@ -451,8 +474,9 @@ enum class FolderStatus { kMade, kExisted, kFailed };
 
 // Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
 // there already; kFailed when anything else is there, the folder cannot be made, or the way to
-// its parent passes another user's link in a shared folder (FollowLinks).
-FolderStatus MakeFolder(const std::filesystem::path& path);
+// its parent passes another user's link in a shared folder (FollowLinks). With `privateToUser`
+// only this user may enter it (POSIX mode 0700; Win32 the rights the folder hands down).
+FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser = false);
 
 // Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard
 // output. Returns false when a write fails.
@@ -471,5 +495,37 @@ enum class FileSystemFamily {
 // (MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC); Win32: the file system name that
 // GetVolumeInformationByHandleW gives for a handle of `path` ("FAT", "FAT32", "exFAT").
 FileSystemFamily FileSystemOf(const std::filesystem::path& path);
+
+// What stands at a name itself, a link not followed.
+struct NameFacts {
+  FileIdentity identity;             // the name's own file: a link's, never what it leads to
+  PathKind kind = PathKind::kOther;  // kFile, kFolder, kDevice (a named pipe too); else kOther
+  bool link = false;                 // a symbolic link (Win32: any reparse point); kind kOther
+  // Win32's read-only attribute, which keeps a rename from replacing the file. Never on POSIX,
+  // where a rename asks only the folder.
+  bool readOnly = false;
+};
+
+// What stands at `path` (POSIX lstat; Win32 the name opened with FILE_FLAG_OPEN_REPARSE_POINT:
+// a device's name such as NUL is kDevice). Nothing when nothing stands there, or it cannot be
+// told (Wine shows no link that leads nowhere).
+std::optional<NameFacts> WhatStandsAt(const std::filesystem::path& path);
+
+// Which file `path` leads to, links followed (POSIX stat). Nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// Creates a new file at `path` where nothing stands, as the file system itself matches names
+// (another case of the name where the folder ignores case, a short name's alias): never through
+// a link and never over anything (POSIX: O_CREAT | O_EXCL | O_NOFOLLOW; Win32: CREATE_NEW with
+// FILE_FLAG_OPEN_REPARSE_POINT). Permissions as CreateNew gives them. kTaken when something
+// stands there, a link that leads nowhere included.
+Creation CreateExclusive(const std::filesystem::path& path, bool privateToUser = false);
+
+// `path` as every call of this header should be given it, so that the system reads it the way
+// its own programs do: POSIX the path as it is; Win32 made absolute by the system's own rules
+// (GetFullPathNameW: '/' as '\', "." and ".." taken out, the trailing dots and blanks of the
+// last name dropped, "Z:" as the current folder of drive Z:) in the "\\?\" form, which goes past
+// MAX_PATH; a name that is a device ("NUL", "COM1", "aux.txt") as "\\.\NAME", still the device.
+std::filesystem::path SystemPath(const std::filesystem::path& path);
 
 }  // namespace files

@@ -71,6 +71,11 @@ OutputFile::~OutputFile() {
   Discard();
 }
 
+void OutputFile::Remove() {
+  kept_ = false;
+  Discard();
+}
+
 bool OutputFile::WriteRepeated(std::uint8_t byte, std::uint64_t count) {
   std::vector<std::uint8_t> block(
       static_cast<std::size_t>(std::min<std::uint64_t>(count, kRepeatBlock)), byte);

@@ -397,6 +397,15 @@ InputFile::~InputFile() {
   CloseInput(fd_);
 }
 
+std::optional<InputFile> InputFile::OpenAgain() const {
+  const HANDLE handle = ReOpenFile(HandleOf(fd_), GENERIC_READ, kShareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const int fd = DescriptorFor(handle, _O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  RegisterInput(fd);
+  return InputFile(fd, size_, identity_);
+}
+
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return ReadAllAt(HandleOf(fd_), offset, out);
 }
@@ -530,8 +539,9 @@ std::optional<InputStream> InputStream::Open(const std::filesystem::path& path) 
         return std::nullopt;
       }
       break;
-    default:  // a character device (NUL, a serial port): read as it comes
-      break;
+    default:  // a character device (NUL, a serial port, a console) holds no image
+      CloseHandle(handle);
+      return std::nullopt;
   }
   const int fd = DescriptorFor(handle, _O_RDONLY);
   if (fd < 0) return std::nullopt;
@@ -609,13 +619,28 @@ Creation CreateCopy(const std::filesystem::path& path) {
 
 // Windows has no private mode bits to start with: a new file there, private or not, gets the
 // rights its folder hands down, as every new file there does.
-std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool /*privateToUser*/) {
-  if (IsPipePath(path)) return std::nullopt;
+Creation CreateExclusive(const std::filesystem::path& path, bool /*privateToUser*/) {
+  if (IsPipePath(path)) return {CreateStatus::kTaken, {}};
   const HANDLE handle = CreateExclusively(path);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return {CreateStatus::kTaken, {}};
+    }
+    if (NameTooLong(path, error)) return {CreateStatus::kNameTooLong, {}};
+    // A folder at the name answers "access denied".
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return {CreateStatus::kTaken, {}};
+    }
+    return {CreateStatus::kFailed, {}};
+  }
   const int fd = DescriptorFor(handle, _O_WRONLY);
-  if (fd < 0) return std::nullopt;
-  return OutputFile(fd, path, true);
+  if (fd < 0) return {CreateStatus::kFailed, {}};
+  return {CreateStatus::kCreated, OutputFile(fd, path, true)};
+}
+
+std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser) {
+  return std::move(CreateExclusive(path, privateToUser).file);
 }
 
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
@@ -830,7 +855,64 @@ RenameStatus OutputFile::RenameOver(const std::filesystem::path& target) {
   return RenameStatus::kRenamed;
 }
 
+std::optional<FileIdentity> OutputFile::Identity() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !GetFileInformationByHandle(HandleOf(fd_), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, FileIndex(info)};
+}
+
 // ----- Paths -----
+
+std::optional<NameFacts> WhatStandsAt(const std::filesystem::path& path) {
+  NameFacts facts;
+  if (IsPipePath(path)) {  // opening it for its facts would take the end its reader waits for
+    facts.kind = PathKind::kDevice;
+    return facts;
+  }
+  const HANDLE handle = OpenForFacts(path, true);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    facts.kind = PathKind::kDevice;  // NUL, a serial port, a console
+  } else if (GetFileInformationByHandle(handle, &info)) {
+    facts.identity = {info.dwVolumeSerialNumber, FileIndex(info)};
+    const DWORD attributes = info.dwFileAttributes;
+    facts.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.kind = facts.link                                ? PathKind::kOther
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder
+                 : (attributes & FILE_ATTRIBUTE_DEVICE)    ? PathKind::kDevice
+                                                           : PathKind::kFile;
+  } else {
+    facts.kind = PathKind::kDevice;  // a drive or volume opened whole
+  }
+  CloseHandle(handle);
+  return facts;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!FactsAt(path, info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, FileIndex(info)};
+}
+
+std::filesystem::path SystemPath(const std::filesystem::path& path) {
+  const std::wstring& given = path.native();
+  if (IsPipePath(path) || given.starts_with(L"\\\\?\\")) return path;
+  const std::wstring relative = given.empty() ? std::wstring(L".") : given;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n =
+      GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return fs::path(full);
+  if (full.starts_with(L"\\\\")) return fs::path(L"\\\\?\\UNC\\" + full.substr(2));
+  return fs::path(L"\\\\?\\" + full);
+}
 
 PathKind KindOf(const std::filesystem::path& path) {
   if (IsPipePath(path)) return PathKind::kDevice;
@@ -938,7 +1020,7 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
-FolderStatus MakeFolder(const std::filesystem::path& path) {
+FolderStatus MakeFolder(const std::filesystem::path& path, bool /*privateToUser*/) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return FolderStatus::kMade;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return FolderStatus::kFailed;
   const DWORD attributes = GetFileAttributesW(path.c_str());

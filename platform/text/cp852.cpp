@@ -34,4 +34,12 @@ std::string Cp852ToUtf8(std::string_view cp852) {
   return out;
 }
 
+std::optional<std::uint8_t> Cp852Byte(char32_t cp) {
+  if (cp < 0x80) return static_cast<std::uint8_t>(cp);
+  for (std::size_t i = 0; i < kCp852HighHalf.size(); ++i) {
+    if (kCp852HighHalf[i] == cp) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace text

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ inline char32_t Cp852CodePoint(std::uint8_t byte) {
 
 // Decodes code page 852 bytes to UTF-8.
 std::string Cp852ToUtf8(std::string_view cp852);
+
+// The byte of a character in code page 852; nothing for a character the code page lacks.
+std::optional<std::uint8_t> Cp852Byte(char32_t cp);
 
 }  // namespace text

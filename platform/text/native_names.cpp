@@ -30,6 +30,18 @@ std::optional<std::string> ToCp1250(const std::basic_string<Char>& native) {
 
 }  // namespace
 
+std::size_t Utf8Units(char32_t cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+std::size_t NativeUnits(char32_t cp) {
+  if constexpr (sizeof(std::filesystem::path::value_type) == 2) {
+    return cp < 0x10000 ? 1 : 2;
+  } else {
+    return Utf8Units(cp);
+  }
+}
+
 std::optional<std::u16string> Cp1250ToUtf16(std::string_view cp1250) {
   std::u16string out;
   out.reserve(cp1250.size());

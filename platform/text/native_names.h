@@ -3,6 +3,7 @@
 // through the system's current ANSI code page (which is Windows-1250 only on Czech Windows).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,5 +27,16 @@ std::optional<std::filesystem::path> NativePathFromCp1250(std::string_view cp125
 // command line. Returns nothing when the name holds a character Windows-1250 lacks (or, on
 // POSIX, is no valid UTF-8): callers must refuse such a name, never open a lossy one.
 std::optional<std::string> Cp1250FromNativePath(const std::filesystem::path& path);
+
+// The longest name one folder holds on the file systems the program writes to: 255 units of a
+// native name (NTFS, FAT32 and exFAT count UTF-16 units; Linux's own file systems bytes).
+inline constexpr std::size_t kLongestNativeName = 255;
+
+// How many units of a native name the character `cp` takes: UTF-16 units on Windows, bytes of
+// UTF-8 elsewhere.
+std::size_t NativeUnits(char32_t cp);
+
+// How many bytes of UTF-8 the character `cp` takes.
+std::size_t Utf8Units(char32_t cp);
 
 }  // namespace text

@@ -74,6 +74,14 @@ char32_t LowerLatin(char32_t cp) {
   return cp;
 }
 
+char32_t UpperLatin(char32_t cp) {
+  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) return cp - 0x20;
+  if (cp == 0xFF) return 0x178;
+  // In Latin Extended-A a capital stands just before its small letter.
+  if (cp > 0x100 && cp < 0x180 && LowerLatin(cp - 1) == cp) return cp - 1;
+  return cp;
+}
+
 std::u32string FoldUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());

@@ -31,6 +31,10 @@ void AppendFolded(char32_t cp, std::u32string& out);
 // other character as it is.
 char32_t LowerLatin(char32_t cp);
 
+// The capital of a small letter of ASCII, Latin-1 or Latin Extended-A, the one whose LowerLatin
+// it is ("á" -> "Á", "ÿ" -> "Ÿ"); any other character as it is ("ß", "ı").
+char32_t UpperLatin(char32_t cp);
+
 // The folded form of UTF-8 text; a malformed sequence folds to U+FFFD.
 std::u32string FoldUtf8(std::string_view utf8);
 

@@ -1,7 +1,10 @@
 // UTF-8 written and read one code point at a time.
 #include "platform/text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace text {
 
@@ -59,6 +62,61 @@ std::string Utf16ToUtf8(std::u16string_view units) {
   out.reserve(units.size() * 2);
   for (std::size_t pos = 0; pos < units.size();) AppendUtf8(out, NextUtf16(units, pos));
   return out;
+}
+
+namespace {
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const auto cp = NextUtf8(utf8, pos);
+    if (!cp) return std::nullopt;
+    AppendUtf16(out, *cp);
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = kReplacementCharacter;
+    if (const std::optional<char32_t> next = NextUtf8(utf8, pos)) {
+      cp = *next;
+    } else {
+      ++pos;
+    }
+    AppendUtf16(out, cp);
+  }
+  return out;
+}
+
+bool IsInvisibleControl(char32_t cp) {
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return true;
+  // Unicode 15's format characters (Cf) and separators (Zl, Zp), as ranges in order.
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  const auto* range = std::ranges::lower_bound(
+      kRanges, cp, {}, [](const std::pair<char32_t, char32_t>& r) { return r.second; });
+  return range != std::end(kRanges) && range->first <= cp;
 }
 
 }  // namespace text

@@ -39,4 +39,16 @@ inline char32_t NextUtf16(std::u16string_view units, std::size_t& pos) {
 // UTF-16 as UTF-8.
 std::string Utf16ToUtf8(std::u16string_view units);
 
+// UTF-8 as UTF-16 (characters past U+FFFF as surrogate pairs); nothing for malformed UTF-8.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+
+// Whether `cp` has no glyph of its own but acts on the terminal or on the text around it: the
+// controls (C0, DEL, C1), the format characters (Unicode's category Cf: bidi overrides such as
+// U+202E, zero-width spaces and joiners, the soft hyphen, tags) and the line and paragraph
+// separators. Shown raw, such a character can make a name look like another ("rloexe.png").
+bool IsInvisibleControl(char32_t cp);
+
+// UTF-8 as UTF-16; each byte of a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16Lossy(std::string_view utf8);
+
 }  // namespace text

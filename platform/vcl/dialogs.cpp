@@ -1,32 +1,45 @@
 // The file dialogs and the input prompt, as requests to the modal seam.
 #include "platform/vcl/dialogs.h"
 
-#include <QStringList>
+#include <string_view>
 
-#include "platform/vcl/modal.h"
-#include "platform/vcl/qtext.h"
+#include "platform/vcl/forms.h"
 
 namespace vcl {
 namespace {
 
-// "description|mask;mask|..." to Qt's "description (mask mask)". "*.*" means every file, but Qt
-// matches it only against names with a dot, so it becomes "*". A trailing description without
-// a mask is ignored.
-QStringList NameFilters(const AnsiString& filter) {
-  const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-  QStringList result;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList masks = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString& mask : masks) {
-      mask = mask.trimmed();
-      if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
-    }
-    result << parts.at(i) + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')');
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(separator, from);
+    parts.push_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
   }
-  return result;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
+
+std::vector<FileFilter> FileFilters(const AnsiString& filter) {
+  const std::vector<std::string_view> parts = Split(filter, '|');
+  std::vector<FileFilter> filters;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    FileFilter choice{ToWide(AnsiString(parts[i])), {}};
+    for (const std::string_view mask : Split(parts[i + 1], ';')) {
+      if (!Trimmed(mask).empty()) choice.masks.push_back(ToWide(AnsiString(Trimmed(mask))));
+    }
+    filters.push_back(std::move(choice));
+  }
+  return filters;
+}
+
+TOpenDialog::TOpenDialog(TForm* owner) : TComponent(owner), owner_(owner) {}
 
 bool TOpenDialog::Execute() {
   return Run(false);
@@ -39,16 +52,16 @@ bool TSaveDialog::Execute() {
 bool TOpenDialog::Run(bool save) {
   FileDialogRequest request;
   request.save = save;
-  request.initialDir = ToQString(InitialDir);
-  request.fileName = ToQString(FileName);
-  request.nameFilters = NameFilters(Filter);
-  request.defaultSuffix = ToQString(DefaultExt);
+  request.initialDir = ToWide(InitialDir);
+  request.fileName = ToWide(FileName);
+  request.filters = FileFilters(Filter);
+  request.defaultSuffix = ToWide(DefaultExt);
   request.fileMustExist = Options.contains(ofFileMustExist);
   request.overwritePrompt = Options.contains(ofOverwritePrompt);
   request.showHidden = Options.contains(ofForceShowHidden);
-  const std::optional<QString> chosen = Modal().FileDialog(request);
+  const std::optional<WideString> chosen = Modal().FileDialog(request);
   if (!chosen) return false;
-  FileName = PathFromQString(*chosen);  // throws before FileName changes
+  FileName = PathFromWide(*chosen);  // throws before FileName changes
   return true;
 }
 
@@ -56,13 +69,13 @@ bool TOpenDialog::Run(bool save) {
 // number conversion then refuses with the text shown.
 bool InputQuery(const AnsiString& ACaption, const AnsiString& APrompt, AnsiString& Value) {
   InputRequest request;
-  request.caption = ToQString(ACaption);
-  request.prompt = ToQString(APrompt);
-  request.value = ToQString(Value);
+  request.caption = ToWide(ACaption);
+  request.prompt = ToWide(APrompt);
+  request.value = ToWide(Value);
   request.maxLength = 255;
-  const std::optional<QString> answer = Modal().InputQuery(request);
+  const std::optional<WideString> answer = Modal().InputQuery(request);
   if (!answer) return false;
-  Value = FromQStringLossy(*answer);
+  Value = FromWideLossy(*answer);
   return true;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "platform/vcl/classes.h"
+#include "platform/vcl/modal.h"
 
 namespace vcl {
 
@@ -22,15 +24,15 @@ using TOpenOptions = std::set<TOpenOption>;
 
 class TOpenDialog : public TComponent {
  public:
-  explicit TOpenDialog(TForm* owner) : owner_(owner) {}
+  explicit TOpenDialog(TForm* owner);
   AnsiString InitialDir;
   AnsiString FileName;    // the proposed name before Execute, the chosen full path after it
-  AnsiString Filter;      // "description|mask|description|mask..."; the first choice selected
+  AnsiString Filter;      // "description|mask;mask|description|mask..."; the first choice selected
   AnsiString DefaultExt;  // without the dot
   TOpenOptions Options;
 
   // Shows the dialog. True when the user chose a file (FileName then holds its full path).
-  // Throws EUnusableFileName (qtext.h) when the chosen name cannot be represented in
+  // Throws EUnusableFileName (sysutils.h) when the chosen name cannot be represented in
   // Windows-1250; FileName is then unchanged.
   virtual bool Execute();
 
@@ -44,6 +46,10 @@ class TSaveDialog : public TOpenDialog {
   using TOpenDialog::TOpenDialog;
   bool Execute() override;
 };
+
+// "description|mask;mask|..." as the choices of a dialog's filter. A trailing description without
+// a mask is left out.
+std::vector<FileFilter> FileFilters(const AnsiString& filter);
 
 // A modal prompt with one edit field holding `Value` (at most 255 characters). True on OK,
 // with `Value` the edited text; false on Cancel, Esc or closing.

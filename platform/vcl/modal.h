@@ -1,18 +1,20 @@
 // The one seam through which every modal interaction passes: message boxes, the input prompt,
-// file dialogs and the progress of long operations. Production shows real Qt dialogs; tests
-// install a scripted answerer (platform/vcl/testing/scripted_modal.h).
+// file dialogs, popup menus and the progress of long operations. Production shows the window
+// system's own; tests install a scripted answerer (platform/vcl/testing/scripted_modal.h). Texts
+// are UTF-16, as the window system shows them.
 #pragma once
 
-#include <QPointer>
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class QWidget;
+#include "platform/vcl/keys.h"
+#include "platform/vcl/sysutils.h"
 
 namespace vcl {
+
+class TForm;
 
 // Message-box flags and answers, with their platform values.
 inline constexpr int MB_OK = 0x0;
@@ -25,29 +27,53 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 struct MessageBoxRequest {
-  QString text;
-  QString caption;
+  WideString text;
+  WideString caption;
   int flags = MB_OK;
 };
 
 struct InputRequest {
-  QString caption;
-  QString prompt;
-  QString value;  // proposed, shown fully selected
+  WideString caption;
+  WideString prompt;
+  WideString value;  // proposed, shown fully selected
   int maxLength = 255;
+};
+
+// One choice of a file dialog's filter: "*.*" means every file, with or without a dot.
+struct FileFilter {
+  WideString description;
+  std::vector<WideString> masks;  // "*.d80"
+  bool operator==(const FileFilter&) const = default;
 };
 
 struct FileDialogRequest {
   bool save = false;
   bool folder = false;  // choose a folder (an existing one, or one made in the dialog)
-  QString title;        // empty: the dialog's own
-  QString initialDir;
-  QString fileName;         // proposed name (may be a full path)
-  QStringList nameFilters;  // Qt form, e.g. "*.d80 (*.d80)"; "all files" is "*"
-  QString defaultSuffix;    // added to a name typed without an extension
+  WideString title;     // empty: the dialog's own
+  WideString initialDir;
+  WideString fileName;              // proposed name (may be a full path)
+  std::vector<FileFilter> filters;  // the first one selected
+  WideString defaultSuffix;         // added to a name typed without an extension
   bool fileMustExist = false;
   bool overwritePrompt = false;
   bool showHidden = false;
+};
+
+// A popup menu as it comes up: its items' texts and states.
+struct PopupItem {
+  WideString caption;  // empty for a separator
+  bool separator = false;
+  bool enabled = true;
+  bool checkable = false;
+  bool checked = false;
+  WideString hint;  // the tooltip
+  TShortCut shortcut = scNone;
+};
+
+struct PopupRequest {
+  std::vector<PopupItem> items;
+  int x = 0;  // the screen point it comes up at
+  int y = 0;
 };
 
 // One long operation's progress dialog (shown only when it runs for more than about 0.5 s, and
@@ -65,34 +91,38 @@ class ModalSeam {
   // Returns IDOK, IDYES, IDNO or IDCANCEL (closing or Esc counts as Cancel, or OK for MB_OK).
   virtual int MessageBox(const MessageBoxRequest& request) = 0;
   // The edited text on OK; nothing on Cancel, Esc or closing.
-  virtual std::optional<QString> InputQuery(const InputRequest& request) = 0;
+  virtual std::optional<WideString> InputQuery(const InputRequest& request) = 0;
   // The chosen file's full path; nothing when cancelled.
-  virtual std::optional<QString> FileDialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<WideString> FileDialog(const FileDialogRequest& request) = 0;
+  // The index of the chosen item (an enabled one); nothing when the menu was left.
+  virtual std::optional<int> PopupMenu(const PopupRequest& request) = 0;
   // `title` and `label` say what is being written. The dialog is gone when the session is.
-  virtual std::unique_ptr<ProgressSession> BeginProgress(const QString& title,
-                                                         const QString& label) = 0;
+  virtual std::unique_ptr<ProgressSession> BeginProgress(const WideString& title,
+                                                         const WideString& label) = 0;
 };
 
 // The seam in force: the real dialogs unless a test installed another.
 ModalSeam& Modal();
 // Installs `seam` (not owned); nullptr restores the real dialogs.
 void SetModal(ModalSeam* seam);
+// The window system's own dialogs (each wing has them).
+ModalSeam& SystemModal();
 
-// The window a dialog shown now opens over: an open dialog of the program, else the window
-// that a DialogOwner names, else the main form.
-QWidget* DialogParent();
+// The form a dialog shown now opens over: the one a DialogOwner names, else the main form.
+// (A dialog asked for while another is open opens over that one.)
+TForm* DialogParent();
 
-// While it lives, dialogs open over `window` (a window of the program other than the main form,
-// whose command asks), unless another dialog is open.
+// While it lives, dialogs open over `form` (a form of the program other than the main form,
+// whose command asks).
 class DialogOwner {
  public:
-  explicit DialogOwner(QWidget* window);
+  explicit DialogOwner(TForm* form);
   ~DialogOwner();
   DialogOwner(const DialogOwner&) = delete;
   DialogOwner& operator=(const DialogOwner&) = delete;
 
  private:
-  QPointer<QWidget> previous_;
+  TWeakRef<TForm> previous_;
 };
 
 }  // namespace vcl

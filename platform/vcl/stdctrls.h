@@ -1,37 +1,19 @@
-// The list box and the status line, over Qt widgets.
+// The standard controls: the list box, the label, the edit field and the button.
 #pragma once
 
-#include <QString>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <set>
 #include <vector>
 
-#include "platform/vcl/classes.h"
-
-class QLabel;
-class QListWidget;
-class QStatusBar;
-class QWidget;
+#include "platform/vcl/controls.h"
+#include "platform/vcl/keys.h"
 
 namespace vcl {
 
-class TForm;
 class TPopupMenu;
-
-// A key as OnKeyDown gets it: the virtual-key code, which a handler sets to 0 to take the key.
-using WORD = std::uint16_t;
-inline constexpr WORD VK_RETURN = 0x0D;
-inline constexpr WORD VK_ESCAPE = 0x1B;
-enum TShiftStateItem { ssShift, ssAlt, ssCtrl };
-using TShiftState = std::set<TShiftStateItem>;
-using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 
 // The lines of a list box, as Windows-1250 text.
 class TStrings {
  public:
-  explicit TStrings(QListWidget* list) : list_(list) {}
+  explicit TStrings(TControl::Peer* list) : list_(list) {}
   int Count() const;
   AnsiString Strings(int index) const;  // throws Exception for an index out of range
   AnsiString operator[](int index) const { return Strings(index); }
@@ -40,31 +22,28 @@ class TStrings {
   std::vector<AnsiString> Lines() const;  // every line, in order
 
  private:
-  QListWidget* list_;
+  TControl::Peer* list_;
 };
 
-struct TFontSpec {
-  QString family;  // falls back to a fixed-pitch font when missing and `fixedPitch`
-  int pointSize = 8;
-  bool fixedPitch = false;
-};
-
-class TListBox : public TComponent {
+// A list of one-line texts with one selected line at most.
+class TListBox : public TControl {
  public:
   explicit TListBox(TForm* owner);
   ~TListBox() override;
 
   TStrings* const Items;
 
-  // -1 when no line is selected. Setting an index outside the lines selects none.
+  // -1 when no line is selected. Setting an index outside the lines selects none; a line set is
+  // scrolled into view.
   int ItemIndex() const;
   void SetItemIndex(int index);
+  // Scrolls so that `index` is in the middle of the list, with the lines around it.
+  void CentreOn(int index);
 
-  void SetBounds(int left, int top, int width, int height);
-  void SetAnchorsAll(bool all);  // keep the distance to all four sides when the form resizes
   void SetFont(const TFontSpec& font);
+  // The font the lines are drawn in, as the window system resolved the one asked for.
+  TFontSpec Font() const;
   void SetItemHeight(int pixels);
-  void SetVisible(bool visible);
 
   // The menu comes up on a line only: the one under the mouse, which becomes the selected line,
   // or for the Menu key the selected line.
@@ -72,30 +51,69 @@ class TListBox : public TComponent {
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   // A double click on a line.
   TNotifyEvent OnDblClick;
-  // A key pressed while the list has the focus: the keys that have a code above (VK_RETURN,
-  // VK_ESCAPE), letters and digits. Setting Key to 0 takes the key from the list.
+  // A key pressed while the list has the focus: VK_RETURN, VK_ESCAPE, letters and digits.
+  // Setting Key to 0 takes the key from the list.
   TKeyEvent OnKeyDown;
 
-  QListWidget* Widget() const { return list_; }
-
  private:
-  friend class ListBoxEvents;
-  QListWidget* list_;
   TPopupMenu* popupMenu_ = nullptr;
 };
 
-class TStatusBar : public TComponent {
+// One line or more of plain text.
+class TLabel : public TControl {
  public:
-  explicit TStatusBar(TForm* owner);
-  AnsiString SimpleText() const;
-  void SetSimpleText(const AnsiString& text);  // shown at once, repainted with the next paint
-  void SetHeight(int pixels);
+  explicit TLabel(TForm* owner);
+  ~TLabel() override;
+  void SetCaption(const WideString& caption);
+  WideString Caption() const;
+  // Breaks the text into lines at the control's width (else a long text is cut at its edge).
+  void SetWordWrap(bool wrap);
+};
 
-  QStatusBar* Widget() const { return bar_; }
+// A field of one line of text the user edits.
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TForm* owner);
+  ~TEdit() override;
+  WideString Text() const;
+  void SetText(const WideString& text);
+  // Shown greyed in the empty field.
+  void SetTextHint(const WideString& hint);
+  void SelectAll();
+  // The user changed the text.
+  TNotifyEvent OnChange;
+  // A key pressed in the field, as TListBox::OnKeyDown. The window's shortcuts (its menus'
+  // among them) never reach the field: they work in it as everywhere in the window.
+  TKeyEvent OnKeyDown;
+};
 
- private:
-  QStatusBar* bar_;
-  QLabel* label_;
+// A push button with a caption.
+class TButton : public TControl {
+ public:
+  explicit TButton(TForm* owner);
+  ~TButton() override;
+  void SetCaption(const WideString& caption);
+  WideString Caption() const;
+
+  TNotifyEvent OnClick;
+  // What a user's click does: OnClick through the application's handler; nothing while
+  // disabled.
+  void Click();
+};
+
+// What a speed button shows.
+enum TGlyph { glNone, glClose };
+
+// A flat button that shows a glyph, as in a tool bar.
+class TSpeedButton : public TControl {
+ public:
+  explicit TSpeedButton(TForm* owner);
+  ~TSpeedButton() override;
+  void SetGlyph(TGlyph glyph);
+
+  TNotifyEvent OnClick;
+  // As TButton::Click.
+  void Click();
 };
 
 }  // namespace vcl

@@ -1,15 +1,17 @@
-// The run-time routines: integer conversion, substring search, path helpers and the program path.
+// The run-time routines: integer conversion, substring search, path helpers, the command line
+// and the conversions of text where it meets the window system.
 #include "platform/vcl/sysutils.h"
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/text/cp1250.h"
 #include "platform/text/native_names.h"
-#include "platform/vcl/qtext.h"
+#include "platform/text/utf8.h"
+#include "platform/vcl/wing.h"
 
 namespace vcl {
 namespace {
@@ -88,13 +90,77 @@ AnsiString ExtractFileName(const AnsiString& path) {
   return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 
-// Throws Exception when the name cannot be represented (see PathFromQString): the program's
-// directory is a real path, so a lossy name would point somewhere else.
+// Throws when the name cannot be represented (see PathFromWide): the program's directory is a
+// real path, so a lossy name would point somewhere else.
 AnsiString ParamStr(int index) {
-  if (index == 0) return PathFromQString(QCoreApplication::applicationFilePath());
-  const QStringList arguments = QCoreApplication::arguments();
-  if (index < 0 || index >= arguments.size()) return AnsiString();
-  return PathFromQString(arguments.at(index));
+  if (index < 0 || index > ParamCount()) return AnsiString();
+  return PathFromWide(ParamStrW(index));
+}
+
+int ParamCount() {
+  return static_cast<int>(wing::CommandLine().size()) - 1;
+}
+
+WideString ParamStrW(int index) {
+  const std::vector<WideString> words = wing::CommandLine();
+  if (index < 0 || static_cast<std::size_t>(index) >= words.size()) return WideString();
+  return words[static_cast<std::size_t>(index)];
+}
+
+WideString GetHomePath() {
+#ifdef _WIN32
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  if (home && *home) return WideString(reinterpret_cast<const char16_t*>(home));
+#else
+  const char* home = std::getenv("HOME");
+  if (home && *home) return Utf8ToWide(home);
+#endif
+  return u"/";
+}
+
+WideString ToWide(const AnsiString& text) {
+  return Utf8ToWide(text::Cp1250ToUtf8(text));
+}
+
+WideString ToWideForDisplay(const AnsiString& text) {
+  return Utf8ToWide(text::Cp1250ToUtf8ForDisplay(text));
+}
+
+std::optional<AnsiString> FromWide(const WideString& text) {
+  return text::Utf16ToCp1250(text);
+}
+
+AnsiString FromWideLossy(const WideString& text) {
+  return text::Utf8ToCp1250Lossy(WideToUtf8(text));
+}
+
+WideString Utf8ToWide(std::string_view utf8) {
+  return text::Utf8ToUtf16Lossy(utf8);
+}
+
+std::string WideToUtf8(const WideString& text) {
+  return text::Utf16ToUtf8(text);
+}
+
+namespace {
+
+WideString UnusableNameText(const WideString& name) {
+  return u"Cannot use the file " + name +
+         u": its name has characters that Windows-1250 cannot represent.";
+}
+
+}  // namespace
+
+EUnusableFileName::EUnusableFileName(const WideString& fileName)
+    : Exception(FromWideLossy(UnusableNameText(fileName))), FileName(fileName) {}
+
+WideString EUnusableFileName::Text() const {
+  return UnusableNameText(FileName);
+}
+
+AnsiString PathFromWide(const WideString& path) {
+  if (auto converted = FromWide(path)) return *std::move(converted);
+  throw EUnusableFileName(path);
 }
 
 // A byte that Windows-1250 leaves undefined has no character, so no native name stands for it:

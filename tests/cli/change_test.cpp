@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "container/layout.h"
+#include "diskimage/image_reader.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/file_systems.h"
@@ -29,6 +30,13 @@ struct ChangeCase {
   int status;
   const char* message;  // part of standard error ("<dir>/" the folder); "" for a silent success
 };
+
+// The null device as a word of the command line.
+#ifdef _WIN32
+#define NULL_DEVICE_WORD "NUL"
+#else
+#define NULL_DEVICE_WORD "/dev/null"
+#endif
 
 const ChangeCase kChangeCases[] = {
     // create
@@ -74,6 +82,13 @@ const ChangeCase kChangeCases[] = {
      "AXYZ",
      0,
      ""},
+    // A character device holds no image: read as one it would be a blank disk (NUL) or keep
+    // the import waiting for ever (a serial port).
+    {"ImportSkipsACharacterDevice",
+     {"import", "@", "1", "x.d80", NULL_DEVICE_WORD, "z.d80"},
+     "AXBZCD",
+     1,
+     "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n" NULL_DEVICE_WORD "\n"},
     {"ImportSkipsAnUnreadableFileKeepingItsPosition",
      {"import", "@", "1", "x.d80", "gone.d80", "z.d80"},
      "AXBZCD",
@@ -317,12 +332,17 @@ TEST_F(VrxTest, ImportOfAnImageLongerThanADiskAreaSaysWhatWasLeftOut) {
       " je delší než virtuální disketa: importováno bylo jen prvních 866304 bajtů. Počet "
       "vynechaných bajtů: ";
 
-  const Outcome outcome = Run({"import", "@", "4", InFolder("floppy.img"), "/dev/zero"});
+  // A stream with no length, longer than the bytes that are counted.
+  const testing_support::PipeWriter stream(
+      dir_ / "stream", Bytes(vrx::kDataSize + diskimage::kCountedTailLimit + (2 << 20), 0));
+  const std::string streamWord = stream.Path().string();
+
+  const Outcome outcome = Run({"import", "@", "4", InFolder("floppy.img"), streamWord});
 
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err,
-            WithFolder("vrx: Import D80: Soubor <dir>/floppy.img" + cut +
-                       "608256. \n\nSoubor /dev/zero" + cut + "více než 67108864. \n"));
+            WithFolder("vrx: Import D80: Soubor <dir>/floppy.img" + cut + "608256. \n\nSoubor " +
+                       streamWord + cut + "více než 67108864. \n"));
   Bytes expected = Disks("ABCD");
   Append(expected, testing_support::MakeSlot(testing_support::MakeStampedHeader("YTTRIUM"),
                                              Slice(floppy, 0, vrx::kDataSize)));

@@ -187,6 +187,9 @@ TEST_F(VrxTest, ListAsJsonParsesBackToEachDisksFields) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const Json json = Parsed(outcome.out);
   ASSERT_TRUE(json.is_array()) << outcome.out;
+  // DEL reaches the terminal escaped, as the other controls do.
+  EXPECT_EQ(outcome.out.find('\x7F'), std::string::npos);
+  EXPECT_NE(outcome.out.find("\\u007f"), std::string::npos);
 
   const Json expected = {
       Object(0, "sdos", "ALPHA", "Žluťoučký kůň", 13, "80x09", "1", " ", 737'280),

@@ -211,7 +211,8 @@ TEST(Fat12Fuzz, SafeNamesOfRandomBytes) {
     }
     const std::string safe = fat12::SafeFileName(name);
     ASSERT_FALSE(safe.empty());
-    ASSERT_LE(safe.size(), 255u);
+    // As the system counts a name: bytes on Linux, UTF-16 units on Windows.
+    ASSERT_LE(fat12::PathFromUtf8(safe).native().size(), 255u);
     ASSERT_NE(safe, ".");
     ASSERT_NE(safe, "..");
     ASSERT_NE(safe.back(), '.');

@@ -110,14 +110,18 @@ TEST_F(LoadImageTest, FileThatCannotBeOpenedLeavesTheBufferAlone) {
   fs::create_directory(dir_ / "folder");
   // Nobody writes to it: opening waits only a moment, then gives up.
   const NamedPipe pipe(dir_.Path());
-  const struct {
+  struct Case {
     const char* name;
     fs::path path;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"Missing", dir_ / "missing.d80"},
       {"Folder", dir_ / "folder"},
       {"NamedPipeWithoutAWriter", pipe.Path()},
+      // A character device holds no image, however it reads, and keeps nobody waiting.
+      {"NullDevice", NullDevice()},
   };
+  if (const std::optional<fs::path> zeros = EndlessDevice()) cases.push_back({"Zeros", *zeros});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(c.path), LoadStatus::kCannotOpen);
@@ -156,26 +160,23 @@ TEST_F(StreamImageTest, PipeShorterThanADiskAreaIsTakenWhole) {
   EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader("PIPED"), file))));
 }
 
-// A writer that writes nothing, and an empty device, give an empty image, as an empty file does.
-TEST_F(StreamImageTest, EmptyStreamsGiveEmptyImages) {
-  for (const fs::path& path : {Fed({}), NullDevice()}) {
-    SCOPED_TRACE(path.string());
-    const diskimage::LoadedImage loaded = LoadWhole(path);
-    EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
-    EXPECT_EQ(loaded.leftOut, 0u);
-    EXPECT_TRUE(
-        SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(std::string(10, '\xE5')), Bytes{}))));
-  }
+// A writer that writes nothing gives an empty image, as an empty file does.
+TEST_F(StreamImageTest, AnEmptyStreamGivesAnEmptyImage) {
+  const diskimage::LoadedImage loaded = LoadWhole(Fed({}));
+  EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
+  EXPECT_EQ(loaded.leftOut, 0u);
+  EXPECT_TRUE(
+      SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(std::string(10, '\xE5')), Bytes{}))));
 }
 
-// An endless device: counting stops past the limit, which then means "more than the limit".
-TEST_F(StreamImageTest, EndlessDeviceIsCountedOnlyUpToTheLimit) {
-  const std::optional<fs::path> zeros = EndlessDevice();
-  if (!zeros) GTEST_SKIP() << "no device here that reads as endless zeros";
-  const diskimage::LoadedImage loaded = LoadWhole(*zeros);
+// A stream without a length: counting stops past the limit, which then means "more than the
+// limit".
+TEST_F(StreamImageTest, ALongStreamIsCountedOnlyUpToTheLimit) {
+  const diskimage::LoadedImage loaded =
+      LoadWhole(Fed(Bytes(vrx::kDataSize + diskimage::kCountedTailLimit + (2 << 20), 0)));
   EXPECT_EQ(loaded.status, LoadStatus::kLoaded);
   EXPECT_GT(loaded.leftOut, diskimage::kCountedTailLimit);
-  EXPECT_LT(loaded.leftOut, diskimage::kCountedTailLimit + (1 << 20));
+  EXPECT_LT(loaded.leftOut, diskimage::kCountedTailLimit + (2 << 20));
   EXPECT_TRUE(SameBytes(buffer_, Loaded(MakeSlot(MakeStampedHeader(std::string(10, ' ')),
                                                  Bytes(vrx::kDataSize, 0)))));
 }

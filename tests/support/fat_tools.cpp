@@ -78,6 +78,7 @@ std::string Image(const fs::path& image) {
 
 constexpr std::string_view kVolumeLine = " Volume in drive : is ";
 constexpr std::string_view kFolderLine = "Directory for ::";
+constexpr std::string_view kBytesFreeLine = " bytes free";
 
 std::string TrimmedRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -145,11 +146,15 @@ std::string Quoted(std::string_view text) {
 }
 
 fs::path FindMkfsFat() {
+  return FindSbinTool("mkfs.fat");
+}
+
+fs::path FindSbinTool(std::string_view tool) {
   std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
   dirs += ":/usr/sbin:/sbin";
   for (std::size_t from = 0; from <= dirs.size();) {
     const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / "mkfs.fat";
+    const fs::path candidate = fs::path(dirs.substr(from, to - from)) / tool;
     if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     from = to + 1;
   }
@@ -157,22 +162,42 @@ fs::path FindMkfsFat() {
 }
 
 std::string MissingFatTools() {
-  if (FindMkfsFat().empty()) return "mkfs.fat not installed (apt-get install dosfstools)";
+  for (const char* tool : {"mkfs.fat", "fsck.fat"}) {
+    if (FindSbinTool(tool).empty()) {
+      return std::string(tool) + " not installed (apt-get install dosfstools)";
+    }
+  }
   for (const char* tool : {"mcopy", "mdir", "mmd", "mdel", "mattrib"}) {
     if (!OnPath(tool)) return std::string(tool) + " not installed (apt-get install mtools)";
   }
   return {};
 }
 
-std::optional<std::string> RunFatTool(const std::string& command) {
-  const std::string line = "MTOOLSRC=" + Quoted(MtoolsConfig().string()) +
-                           " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+namespace {
+
+// The standard output of the shell command line `line`, and how it ended (pclose's status).
+std::string Capture(const std::string& line, int& status) {
+  status = -1;
   FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
+  if (pipe == nullptr) return {};
   std::string out;
   char chunk[4096];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
+  status = ::pclose(pipe);
+  return out;
+}
+
+std::string MtoolsLine(const std::string& command) {
+  return "MTOOLSRC=" + Quoted(MtoolsConfig().string()) + " MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " +
+         command + " 2>/dev/null";
+}
+
+}  // namespace
+
+std::optional<std::string> RunFatTool(const std::string& command) {
+  int status = 0;
+  std::string out = Capture(MtoolsLine(command), status);
+  if (status != 0) return std::nullopt;
   return out;
 }
 
@@ -228,8 +253,45 @@ void MakeSampleFloppy(const fs::path& image, const fs::path& work, int variant) 
   Run("mattrib" + in + "+r ::/JENCIST.TXT");
 }
 
+void MakeGamesFloppy(const fs::path& image, const fs::path& work, int kind) {
+  // Files in the root folder, in Hry and in Hry/Stare: 60 in all.
+  static constexpr int kShares[kGamesFloppyKinds][3] = {{20, 20, 20}, {30, 15, 15}, {10, 25, 25},
+                                                        {24, 18, 18}, {36, 12, 12}, {15, 20, 25}};
+  static constexpr const char* kWords[] = {"Šachy",    "Tetris",  "Pasiáns",  "Lodě",    "Miny",
+                                           "Želvička", "Hádanky", "Bludiště", "Autíčka", "Kostky"};
+  const int(&share)[3] = kShares[kind];
+  const fs::path from = work / "games";
+  fs::remove_all(from);
+  const std::string in = Image(image);
+  Run(Quoted(FindMkfsFat().string()) + " -C -F 12 -n " + Quoted("HRY " + std::to_string(kind)) +
+      " " + Quoted(image.string()) + " 720 >/dev/null");
+  Run("mmd" + in + "::/Hry ::/Hry/Stare");
+  int file = 0;
+  for (const int folder : {0, 1, 2}) {
+    const fs::path here = from / std::to_string(folder);
+    fs::create_directories(here);
+    std::string sources;
+    for (int i = 0; i < share[folder]; ++i, ++file) {
+      // Sizes spread evenly from 100 bytes to 20,000, in an order of this kind's own.
+      const int step = (file * 37 + kind * 11) % 60;
+      const auto size = static_cast<std::size_t>(100 + 19'900 * step / 59);
+      char dos[16];
+      std::snprintf(dos, sizeof dos, file % 4 == 3 ? "NAVOD%02d.TXT" : "HRA%02d.EXE", file);
+      const std::string name =
+          kind == 5 ? std::string(kWords[file % 10]) + " " + std::to_string(file) + ".txt" : dos;
+      WriteFile(here / name, Pattern(size, static_cast<std::uint32_t>(kind * 100 + file)));
+      sources += " " + Quoted((here / name).string());
+    }
+    static constexpr const char* kFolders[] = {"::/", "::/Hry/", "::/Hry/Stare/"};
+    Run("mcopy -m" + in + sources + " " + kFolders[folder]);
+  }
+}
+
 MdirListing Mdir(const fs::path& image) {
-  const auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  // mdir -/ finds nothing to list on a disk with neither files nor label; the root's own
+  // listing then says so.
+  auto out = RunFatTool("mdir -/ -a" + Image(image) + "::");
+  if (!out) out = RunFatTool("mdir -a" + Image(image) + "::");
   if (!out) throw std::runtime_error("mdir failed on " + image.string());
   MdirListing listing;
   std::string folder;
@@ -245,9 +307,78 @@ MdirListing Mdir(const fs::path& image) {
       if (folder == "/") folder.clear();
     } else if (auto entry = EntryLine(line, folder)) {
       listing.entries.push_back(*entry);
+    } else if (line.ends_with(kBytesFreeLine)) {
+      std::string digits;
+      for (const char c : line) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+      }
+      if (!digits.empty()) listing.bytesFree = std::stoull(digits);
     }
   }
   return listing;
+}
+
+std::string FsckFindings(const fs::path& image) {
+  const std::string line =
+      Quoted(FindSbinTool("fsck.fat").string()) + " -n " + Quoted(image.string()) + " 2>&1";
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return "fsck.fat could not be started";
+  std::string out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  const int status = ::pclose(pipe);
+  // A clean disk: "fsck.fat 4.2 (2021-01-31)" and "IMAGE: 3 files, 10/713 clusters".
+  std::string findings;
+  std::size_t from = 0;
+  while (from < out.size()) {
+    const std::size_t end = std::min(out.find('\n', from), out.size());
+    const std::string text = out.substr(from, end - from);
+    from = end + 1;
+    const bool summary = text.starts_with(image.string() + ": ") && text.ends_with(" clusters");
+    if (!text.starts_with("fsck.fat ") && !summary) findings += text + "\n";
+  }
+  if (status != 0 && findings.empty()) findings = "fsck.fat exited with " + std::to_string(status);
+  return findings;
+}
+
+std::map<std::string, std::uint8_t> Mattrib(const fs::path& image) {
+  // It fails where it finds no file, folders or none, once it has listed them all.
+  int status = 0;
+  const std::string listing = Capture(MtoolsLine("mattrib -/" + Image(image) + "::/"), status);
+  if (status != 0 && !listing.starts_with("             ::/\n")) {
+    throw std::runtime_error("mattrib failed on " + image.string());
+  }
+  const std::string* out = &listing;
+  // "  A  SHR     ::/path": the archive letter, then system, hidden and read-only.
+  constexpr struct {
+    char letter;
+    std::uint8_t bit;
+  } kLetters[] = {{'A', 0x20}, {'S', 0x04}, {'H', 0x02}, {'R', 0x01}};
+  std::map<std::string, std::uint8_t> attributes;
+  std::size_t from = 0;
+  while (from < out->size()) {
+    const std::size_t end = std::min(out->find('\n', from), out->size());
+    const std::string line = out->substr(from, end - from);
+    from = end + 1;
+    const std::size_t drive = line.find("::/");
+    if (drive == std::string::npos || line.size() == drive + 3) continue;
+    std::uint8_t bits = 0;
+    for (const auto& [letter, bit] : kLetters) {
+      if (line.substr(0, drive).find(letter) != std::string::npos) bits |= bit;
+    }
+    attributes[line.substr(drive + 2)] = bits;
+  }
+  return attributes;
+}
+
+std::optional<std::uint8_t> AttributesListed(const std::map<std::string, std::uint8_t>& listed,
+                                             const std::string& path) {
+  if (const auto exact = listed.find(path); exact != listed.end()) return exact->second;
+  const std::u32string folded = text::FoldUtf8(path);
+  for (const auto& [name, bits] : listed) {
+    if (text::FoldUtf8(name) == folded) return bits;
+  }
+  return std::nullopt;
 }
 
 bool CopyOutWithMtools(const fs::path& image, const fs::path& into) {

@@ -24,6 +24,10 @@ std::filesystem::path FindMkfsFat() {
   return {};
 }
 
+std::filesystem::path FindSbinTool(std::string_view) {
+  return {};
+}
+
 std::string Quoted(std::string_view) {
   NotHere();
 }
@@ -38,6 +42,19 @@ void MakeSampleFloppy(const std::filesystem::path&, const std::filesystem::path&
 
 MdirListing Mdir(const std::filesystem::path&) {
   NotHere();
+}
+
+std::string FsckFindings(const std::filesystem::path&) {
+  NotHere();
+}
+
+std::map<std::string, std::uint8_t> Mattrib(const std::filesystem::path&) {
+  NotHere();
+}
+
+std::optional<std::uint8_t> AttributesListed(const std::map<std::string, std::uint8_t>&,
+                                             const std::string&) {
+  return std::nullopt;
 }
 
 bool CopyOutWithMtools(const std::filesystem::path&, const std::filesystem::path&) {

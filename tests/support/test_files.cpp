@@ -87,4 +87,23 @@ void Append(Bytes& head, const Bytes& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
 }
 
+bool IgnoresCase(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / "case-probe";
+  WriteBytes(probe, {});
+  std::error_code error;
+  const bool ignores = std::filesystem::exists(folder / "CASE-PROBE", error);
+  std::filesystem::remove(probe, error);
+  return ignores;
+}
+
+bool HoldsName(const std::filesystem::path& folder, std::string_view name) {
+  const std::filesystem::path path = folder / std::u8string(name.begin(), name.end());
+  std::ofstream out(path, std::ios::binary);
+  const bool made = out.is_open();
+  out.close();
+  std::error_code error;
+  if (made) std::filesystem::remove(path, error);
+  return made;
+}
+
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,5 +60,13 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length);
 
 // Appends `tail` to `head`.
 void Append(Bytes& head, const Bytes& tail);
+
+// Whether the file system of `folder` takes two names that differ only in case for one file,
+// as a file made there and looked for under its other case tells.
+bool IgnoresCase(const std::filesystem::path& folder);
+
+// Whether a file named `name` (UTF-8) can be made in `folder`: where it cannot, the name is too
+// long for its file system. The file is removed again.
+bool HoldsName(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace testing_support

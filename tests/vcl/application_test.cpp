@@ -1,18 +1,16 @@
 // The application object: the exception handler, one command at a time, forms and the loop.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QMainWindow>
-#include <QScreen>
-#include <QTimer>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/text/cp1250.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/qtext.h"
 #include "platform/vcl/testing/scripted_modal.h"
+#include "platform/vcl/testing/user_input.h"
 
 namespace vcl {
 namespace {
@@ -39,8 +37,8 @@ TEST_P(ShowExceptionTest, PeriodOnlyAfterACharacterAboveThePeriod) {
   Application->ShowException(Exception(GetParam().message));
   ASSERT_EQ(modal.Requests().size(), 1u);
   const ScriptedRequest& box = modal.Last();
-  EXPECT_EQ(box.text, ToQString(GetParam().shown));
-  EXPECT_EQ(box.caption, QStringLiteral("test_vcl"));
+  EXPECT_EQ(box.text, text::Cp1250ToUtf8(GetParam().shown));
+  EXPECT_EQ(box.caption, "test_vcl");
   EXPECT_EQ(box.flags, MB_ICONERROR | MB_OK);
 }
 
@@ -69,7 +67,7 @@ TEST(HandleMessage, AbortEndsTheHandlerWithoutAWord) {
 TEST(HandleMessage, ExceptionsAreShownAndTheNextCommandRuns) {
   struct Case {
     std::function<void()> raise;
-    QString shown;
+    std::string shown;
   };
   const std::vector<Case> cases = {
       {[] { throw EConvertError("'x' is not a valid integer value"); },
@@ -111,8 +109,8 @@ TEST(Application, MessageBoxConvertsTheTexts) {
       Application->MessageBox(text::Cp1250("Opravdu chcete tuto operaci provést?"),
                               text::Cp1250("Ztráta dat!"), MB_ICONWARNING | MB_YESNOCANCEL);
   EXPECT_EQ(answer, IDNO);
-  EXPECT_EQ(modal.Last().text, QString::fromUtf8("Opravdu chcete tuto operaci provést?"));
-  EXPECT_EQ(modal.Last().caption, QString::fromUtf8("Ztráta dat!"));
+  EXPECT_EQ(modal.Last().text, "Opravdu chcete tuto operaci provést?");
+  EXPECT_EQ(modal.Last().caption, "Ztráta dat!");
 }
 
 // Records its life in a shared trace.
@@ -142,11 +140,12 @@ TEST(Application, RunShowsTheMainFormCentredUntilItIsClosed) {
   ASSERT_EQ(Application->MainForm(), first);
   first->SetPosition(poDesktopCenter);
 
-  QRect shownAt;
+  TRect shownAt;
   bool secondShown = true;
-  QTimer::singleShot(0, [&] {
-    shownAt = first->Widget()->geometry();
-    secondShown = second->Widget()->isVisible();
+  TMainThreadQueue loop;
+  loop.Post([&] {
+    shownAt = first->BoundsRect();
+    secondShown = second->Visible();
     trace.push_back("closing");
     first->Close();
   });
@@ -156,8 +155,13 @@ TEST(Application, RunShowsTheMainFormCentredUntilItIsClosed) {
                                              "destroy 0"}));
   EXPECT_EQ(Application->MainForm(), nullptr);
   EXPECT_FALSE(secondShown);
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE((shownAt.center() - screen.center()).manhattanLength(), 2);
+  const TRect screen = testing::WorkArea();
+  const auto centre = [](const TRect& r) {
+    return TPoint{r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+  };
+  EXPECT_LE(std::abs(centre(shownAt).X - centre(screen).X) +
+                std::abs(centre(shownAt).Y - centre(screen).Y),
+            2);
   lifeTrace = nullptr;
 }
 

@@ -3,24 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
-#include <QMimeData>
-#include <QUrl>
-#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "platform/text/cp1250.h"
-#include "platform/vcl/file_drag.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
-#include "platform/vcl/qtext.h"
 #include "platform/vcl/testing/scripted_modal.h"
 
 namespace vcl {
 namespace {
 
-TEST(FileDialogs, OpenDialogAsksWithQtFiltersAndTakesTheChosenPath) {
+TEST(FileDialogs, OpenDialogAsksWithItsFiltersAndTakesTheChosenPath) {
   TForm form;
   TOpenDialog dialog(&form);
   dialog.InitialDir = text::Cp1250("/home/u/Diskety č/");
@@ -29,18 +24,20 @@ TEST(FileDialogs, OpenDialogAsksWithQtFiltersAndTakesTheChosenPath) {
   dialog.Options = {ofReadOnly,      ofHideReadOnly, ofPathMustExist,
                     ofFileMustExist, ofEnableSizing, ofForceShowHidden};
   ScriptedModal modal;
-  modal.AnswerFile(QString::fromUtf8("/home/u/Diskety č/druhá.vrx"));
+  modal.AnswerFile("/home/u/Diskety č/druhá.vrx");
 
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, text::Cp1250("/home/u/Diskety č/druhá.vrx"));
   const ScriptedRequest& asked = modal.Last();
   EXPECT_EQ(asked.kind, ScriptedRequest::Kind::FileDialog);
   EXPECT_FALSE(asked.save);
-  EXPECT_EQ(asked.initialDir, QString::fromUtf8("/home/u/Diskety č/"));
-  EXPECT_EQ(asked.fileName, QString::fromUtf8("sbírka.vrx"));
-  // "*.*" would hide names without a dot: Qt is given "*".
-  EXPECT_EQ(asked.nameFilters,
-            (QStringList{"*.* (*)", "*.d80 (*.d80)", "Images (*.d40 *.img)", "*.vrx (*.vrx)"}));
+  EXPECT_EQ(asked.initialDir, "/home/u/Diskety č/");
+  EXPECT_EQ(asked.fileName, "sbírka.vrx");
+  // Each choice with its masks, blanks around them dropped; a description without a mask too.
+  EXPECT_EQ(asked.filters, (std::vector<FileFilter>{{u"*.*", {u"*.*"}},
+                                                    {u"*.d80", {u"*.d80"}},
+                                                    {u"Images", {u"*.d40", u"*.img"}},
+                                                    {u"*.vrx", {u"*.vrx"}}}));
   EXPECT_TRUE(asked.fileMustExist);
   EXPECT_TRUE(asked.showHidden);
   EXPECT_FALSE(asked.overwritePrompt);
@@ -62,7 +59,7 @@ TEST(FileDialogs, SaveDialogAsksForSuffixAndOverwritePrompt) {
   EXPECT_EQ(asked.defaultSuffix, "d80");
   EXPECT_TRUE(asked.overwritePrompt);
   EXPECT_FALSE(asked.fileMustExist);
-  EXPECT_TRUE(asked.nameFilters.isEmpty());
+  EXPECT_TRUE(asked.filters.empty());
 }
 
 TEST(FileDialogs, AChosenNameWindows1250CannotHoldIsAnErrorNotAnotherFile) {
@@ -70,20 +67,20 @@ TEST(FileDialogs, AChosenNameWindows1250CannotHoldIsAnErrorNotAnotherFile) {
   TOpenDialog dialog(&form);
   dialog.FileName = "old.vrx";
   ScriptedModal modal;
-  modal.AnswerFile(QString::fromUtf8("/tmp/日本.vrx"));
+  modal.AnswerFile("/tmp/日本.vrx");
   try {
     dialog.Execute();
     ADD_FAILURE() << "accepted";
   } catch (const EUnusableFileName& e) {
     EXPECT_NE(e.Message.find("Windows-1250"), std::string::npos) << e.Message;
     EXPECT_NE(e.Message.find("/tmp/"), std::string::npos) << e.Message;
-    EXPECT_EQ(e.FileName, QString::fromUtf8("/tmp/日本.vrx"));
+    EXPECT_EQ(e.FileName, u"/tmp/日本.vrx");
     // The application's handler shows the name as it is, not as Windows-1250 comes near it.
     modal.AnswerMessageBox(IDOK);
     Application->ShowException(e);
     EXPECT_EQ(modal.Last().text,
-              QString::fromUtf8("Cannot use the file /tmp/日本.vrx: its name has "
-                                "characters that Windows-1250 cannot represent."));
+              "Cannot use the file /tmp/日本.vrx: its name has characters that Windows-1250 "
+              "cannot represent.");
     EXPECT_EQ(modal.Last().flags, MB_ICONERROR | MB_OK);
   }
   EXPECT_EQ(dialog.FileName, "old.vrx");
@@ -106,26 +103,17 @@ TEST(InputQuery, ProposesTheValueAndReturnsTheEditedText) {
   EXPECT_EQ(value, "4953");  // unchanged when cancelled
 }
 
-TEST(QtText, ConversionAtTheBoundary) {
-  EXPECT_EQ(ToQString("\x8A\x9A\xE8\xF8\xFD"), QString::fromUtf8("Šščřý"));
-  EXPECT_EQ(FromQString(QString::fromUtf8("Šščřý")), AnsiString("\x8A\x9A\xE8\xF8\xFD"));
-  EXPECT_EQ(FromQString(QString::fromUtf8("日本")), std::nullopt);
-  EXPECT_EQ(PathFromQString(QString::fromUtf8("/tmp/č")), "/tmp/\xE8");
-  EXPECT_THROW(PathFromQString(QString::fromUtf8("/tmp/日本")), Exception);
-}
-
-// Files dragged out of the program carry their URLs, as file managers take them.
-TEST(FileDrag, DataCarriesTheFilesAsLocalUrls) {
-  const QStringList paths = {QString::fromUtf8("/tmp/vrek-x/Hry řeší"),
-                             QString::fromUtf8("/tmp/vrek-x/a b#1.txt")};
-  const auto data = FileDragData(paths);
-  ASSERT_TRUE(data->hasUrls());
-  ASSERT_EQ(data->urls().size(), 2);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(data->urls()[i].isLocalFile());
-    EXPECT_EQ(data->urls()[i].toLocalFile(), paths[i]);
-  }
-  EXPECT_TRUE(data->hasFormat("text/uri-list"));
+TEST(WideText, ConversionAtTheBoundary) {
+  EXPECT_EQ(ToWide("\x8A\x9A\xE8\xF8\xFD"), u"Šščřý");
+  EXPECT_EQ(ToWide("a\x81"), u"a\uFFFD");            // a name: no character stands for the byte
+  EXPECT_EQ(ToWideForDisplay("a\x81"), u"a\u2591");  // shown: one cell
+  EXPECT_EQ(FromWide(u"Šščřý"), AnsiString("\x8A\x9A\xE8\xF8\xFD"));
+  EXPECT_EQ(FromWide(u"日本"), std::nullopt);
+  EXPECT_EQ(FromWideLossy(u"a日b"), "a?b");
+  EXPECT_EQ(PathFromWide(u"/tmp/č"), "/tmp/\xE8");
+  EXPECT_THROW(PathFromWide(u"/tmp/日本"), EUnusableFileName);
+  EXPECT_EQ(Utf8ToWide("Hry řeší"), u"Hry řeší");
+  EXPECT_EQ(WideToUtf8(u"Hry řeší"), "Hry řeší");
 }
 
 // The answerer must fail a test loudly, never hang or answer at random.
@@ -141,9 +129,9 @@ TEST_F(ScriptedModalTest, AnswersInOrderAndRecordsEveryRequest) {
   ScriptedModal modal;
   EXPECT_EQ(&Modal(), &modal);
   modal.AnswerMessageBox(IDYES).AnswerInput("7").AnswerMessageBox(IDNO);
-  EXPECT_EQ(Modal().MessageBox({"q1", "c", MB_ICONWARNING | MB_YESNOCANCEL}), IDYES);
-  EXPECT_EQ(Modal().InputQuery({"t", "p", "3", 255}), QString("7"));
-  EXPECT_EQ(Modal().MessageBox({"q2", "c", MB_ICONWARNING | MB_YESNOCANCEL}), IDNO);
+  EXPECT_EQ(Modal().MessageBox({u"q1", u"c", MB_ICONWARNING | MB_YESNOCANCEL}), IDYES);
+  EXPECT_EQ(Modal().InputQuery({u"t", u"p", u"3", 255}), WideString(u"7"));
+  EXPECT_EQ(Modal().MessageBox({u"q2", u"c", MB_ICONWARNING | MB_YESNOCANCEL}), IDNO);
   ASSERT_EQ(modal.Requests().size(), 3u);
   EXPECT_EQ(modal.RequestsOf(ScriptedRequest::Kind::MessageBox).size(), 2u);
   EXPECT_EQ(modal.Requests()[2].text, "q2");
@@ -154,10 +142,10 @@ TEST_F(ScriptedModalTest, UnexpectedOrMismatchedRequestsFailAndAreCancelled) {
   {
     ScriptedModal modal;
     Catch(modal);
-    EXPECT_EQ(modal.MessageBox({"Soubor x se nepodařilo otevřít. ", "Chyba", MB_ICONERROR}),
+    EXPECT_EQ(modal.MessageBox({u"Soubor x se nepodařilo otevřít. ", u"Chyba", MB_ICONERROR}),
               IDCANCEL);
     modal.AnswerFile("/tmp/a");
-    EXPECT_EQ(modal.InputQuery({"t", "p", "", 255}), std::nullopt);  // a file answer is next
+    EXPECT_EQ(modal.InputQuery({u"t", u"p", u"", 255}), std::nullopt);  // a file answer is next
     EXPECT_EQ(modal.Pending(), 1u);
   }  // the unused file answer fails too
   ASSERT_EQ(failures.size(), 3u);
@@ -171,8 +159,8 @@ TEST_F(ScriptedModalTest, OkBoxesCanBeAcknowledgedWithoutAnAnswer) {
   ScriptedModal modal;
   Catch(modal);
   modal.AcknowledgeOkBoxes();
-  EXPECT_EQ(Modal().MessageBox({"Chyba", "c", MB_ICONERROR | MB_OK}), IDOK);
-  EXPECT_EQ(Modal().MessageBox({"?", "c", MB_YESNOCANCEL}), IDCANCEL);  // still asks
+  EXPECT_EQ(Modal().MessageBox({u"Chyba", u"c", MB_ICONERROR | MB_OK}), IDOK);
+  EXPECT_EQ(Modal().MessageBox({u"?", u"c", MB_YESNOCANCEL}), IDCANCEL);  // still asks
   EXPECT_EQ(modal.Requests().size(), 2u);
   EXPECT_EQ(failures.size(), 1u);
 }
@@ -181,13 +169,13 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
   ScriptedModal modal;
   modal.CancelProgressAfter(2);
   {
-    auto progress = Modal().BeginProgress("Writing c.vrx", "Rewriting");
+    auto progress = Modal().BeginProgress(u"Writing c.vrx", u"Rewriting");
     EXPECT_TRUE(progress->Update(1, 10));
     EXPECT_TRUE(progress->Update(2, 10));
     EXPECT_FALSE(progress->Update(3, 10));
     EXPECT_FALSE(progress->Update(4, 10));
   }
-  auto unscripted = Modal().BeginProgress("Writing c.vrx", "Again");
+  auto unscripted = Modal().BeginProgress(u"Writing c.vrx", u"Again");
   for (int i = 0; i <= 10; ++i) EXPECT_TRUE(unscripted->Update(i, 10));
   const ScriptedRequest& first = modal.Requests()[0];
   EXPECT_EQ(first.caption, "Writing c.vrx");
@@ -203,24 +191,69 @@ TEST_F(ScriptedModalTest, ProgressRunsToItsEndUnlessCancelled) {
 TEST_F(ScriptedModalTest, RecordsTheParentAndAFolderRequest) {
   TForm* main = nullptr;
   Application->CreateForm(main);
-  QWidget* const mainWindow = main->Widget();
-  QWidget other;  // another window of the program
   ScriptedModal modal;
-  modal.AnswerFile("/tmp/out").AnswerMessageBox(IDOK);
+  modal.AnswerFile("/tmp/out").AnswerMessageBox(IDOK).AnswerMessageBox(IDOK);
+  const TForm* otherForm = nullptr;
   {
+    TForm other(main);  // another window of the program
+    otherForm = &other;
     const DialogOwner owner(&other);
     FileDialogRequest request;
     request.folder = true;
-    request.title = "Extract to folder";
-    EXPECT_EQ(Modal().FileDialog(request), QString("/tmp/out"));
+    request.title = u"Extract to folder";
+    EXPECT_EQ(Modal().FileDialog(request), WideString(u"/tmp/out"));
+    {
+      const DialogOwner gone(new TForm(main));
+      delete Application->MainForm()->OwnedForms().back();  // that window went meanwhile
+      Modal().MessageBox({u"over the main window", u"caption", MB_OK});
+    }
   }
-  Modal().MessageBox({"text", "caption", MB_OK});
+  Modal().MessageBox({u"text", u"caption", MB_OK});
+  const TForm* mainForm = main;
   Application->DestroyForms();
-  ASSERT_EQ(modal.Requests().size(), 2u);
+  ASSERT_EQ(modal.Requests().size(), 3u);
   EXPECT_TRUE(modal.Requests()[0].folder);
   EXPECT_EQ(modal.Requests()[0].title, "Extract to folder");
-  EXPECT_EQ(modal.Requests()[0].parent, &other);
-  EXPECT_EQ(modal.Requests()[1].parent, mainWindow);
+  EXPECT_EQ(modal.Requests()[0].parent, otherForm);
+  EXPECT_EQ(modal.Requests()[1].parent, mainForm);  // the owner named had gone
+  EXPECT_EQ(modal.Requests()[2].parent, mainForm);
+}
+
+// A popup menu as it came up, the item chosen run as its click; a disabled item cannot be.
+TEST_F(ScriptedModalTest, PopupMenusAreRecordedAndAnswered) {
+  TForm form;
+  TPopupMenu popup(&form);
+  TMenuItem files(&form);
+  files.SetCaption(text::Cp1250("Files on this disk…"));
+  TMenuItem line(&form);
+  line.SetCaption("-");
+  TMenuItem other(&form);
+  other.SetCaption("Other");
+  other.SetEnabled(false);
+  other.SetHint("not here");
+  for (TMenuItem* item : {&files, &line, &other}) popup.Add(item);
+  int clicks = 0;
+  files.OnClick = [&](TObject*) { ++clicks; };
+
+  ScriptedModal modal;
+  Catch(modal);
+  modal.ChoosePopupItem(0).LeavePopup().ChoosePopupItem(2);
+  popup.Popup(10, 20);
+  popup.Popup(10, 20);
+  popup.Popup(10, 20);
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(modal.Requests().size(), 3u);
+  const ScriptedRequest& shown = modal.Requests()[0];
+  EXPECT_EQ(shown.kind, ScriptedRequest::Kind::Popup);
+  EXPECT_EQ(shown.x, 10);
+  EXPECT_EQ(shown.y, 20);
+  ASSERT_EQ(shown.items.size(), 3u);
+  EXPECT_EQ(shown.items[0].caption, "Files on this disk…");
+  EXPECT_TRUE(shown.items[1].separator);
+  EXPECT_FALSE(shown.items[2].enabled);
+  EXPECT_EQ(shown.items[2].hint, "not here");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("cannot be chosen"), std::string::npos) << failures[0];
 }
 
 TEST_F(ScriptedModalTest, WhileOpenRunsWhenTheDialogIsAnswered) {

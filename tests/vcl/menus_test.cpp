@@ -2,13 +2,6 @@
 // key events, check items changed only by their handler.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTest>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +11,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/testing/scripted_modal.h"
+#include "platform/vcl/testing/user_input.h"
 
 namespace vcl {
 namespace {
@@ -65,17 +59,19 @@ class MenuTest : public ::testing::Test {
   }
 
   void ShowActive() {
-    form.Show();
-    form.Widget()->activateWindow();  // no window manager does it under a bare X server
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
-    list->Widget()->setFocus();
+    ASSERT_TRUE(testing::ShowActive(form));
+    list->SetFocus();
   }
 
-  // A key as the user presses it, to whatever has the focus in the active window.
-  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
+  // A key as the user presses it, to the list that has the focus in the active window.
+  void Press(TShortCut key) {
+    ASSERT_TRUE(list->Focused());
+    testing::PressKey(*list, key);
+  }
+
+  // The items of the bar's menu `menu` (0: File) as the window system shows them.
+  std::vector<testing::ShownItem> Shown(std::size_t menu) {
+    return testing::MenuBarShown(form).at(menu).items;
   }
 
   TForm form;
@@ -87,44 +83,77 @@ class MenuTest : public ::testing::Test {
 };
 
 TEST_F(MenuTest, CaptionsAreShownAsWritten) {
-  EXPECT_EQ(create->Action()->text(), "  Create empty disk");
+  const std::vector<testing::ShownItem> shown = testing::MenuBarShown(form);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].caption, "Image");
+  ASSERT_EQ(shown[1].items.size(), 4u);
+  EXPECT_EQ(shown[1].items[0].caption, "  Create empty disk");
   EXPECT_EQ(create->Caption(), "  Create empty disk");
-  EXPECT_EQ(image->Action()->text(), "Image");
   // A plain line: a text on a separator is drawn beside it by some styles.
-  EXPECT_TRUE(separator->Action()->isSeparator());
-  EXPECT_TRUE(separator->Action()->text().isEmpty());
+  EXPECT_EQ(shown[1].items[2].caption, "-");
   EXPECT_EQ(separator->Caption(), "-");
-  EXPECT_EQ(remove->ShortCut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-  EXPECT_EQ(image->Menu()->actions().size(), 4);
-  ASSERT_EQ(form.Widget()->menuBar()->actions().size(), 3);
-  EXPECT_EQ(form.Widget()->menuBar()->actions()[1]->menu(), image->Menu());
+  EXPECT_TRUE(separator->IsSeparator());
+  EXPECT_EQ(remove->ShortCut(), ShortCut(VK_DELETE, {ssShift}));
+  EXPECT_EQ(shown[1].items[1].shortcut, ShortCut(VK_DELETE, {ssShift}));
+  EXPECT_EQ(image->Children().size(), 4u);
 
   // '&' is shown, never taken as a mnemonic marker.
   open->SetCaption("Save & go");
   EXPECT_EQ(open->Caption(), "Save & go");
-  EXPECT_TRUE(QKeySequence::mnemonic(open->Action()->text()).isEmpty());
+  EXPECT_EQ(Shown(0).at(0).caption, "Save & go");
+}
+
+TEST(ShortCuts, TextAndKeys) {
+  struct Row {
+    const char* text;
+    TShortCut shortcut;
+  };
+  for (const Row& row :
+       {Row{"Ctrl+O", 'O' | scCtrl}, Row{"Shift+Del", VK_DELETE | scShift}, Row{"F1", VK_F1},
+        Row{"F3", VK_F3}, Row{"Esc", VK_ESCAPE}, Row{"Shift+Ctrl+F24", VK_F24 | scCtrl | scShift},
+        Row{"Alt+Enter", VK_RETURN | scAlt}, Row{"Ctrl+9", '9' | scCtrl}}) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(TextToShortCut(row.text), row.shortcut);
+    EXPECT_EQ(ShortCutToText(row.shortcut), row.text);
+  }
+  EXPECT_EQ(TextToShortCut("ctrl+o"), scNone);  // the modifiers as the framework spells them
+  EXPECT_EQ(TextToShortCut("Ctrl+"), scNone);
+  EXPECT_EQ(TextToShortCut("F25"), scNone);
+  EXPECT_EQ(TextToShortCut("F0"), scNone);
+  EXPECT_EQ(TextToShortCut("Delete"), scNone);
+  EXPECT_EQ(TextToShortCut(""), scNone);
+  EXPECT_EQ(TextToShortCut("Ctrl+o"), 'O' | scCtrl);  // a letter in either case
+  EXPECT_EQ(TextToShortCut("Ctrl+Shift+F24"), VK_F24 | scCtrl | scShift);  // in any order
+  WORD key = 0;
+  TShiftState shift;
+  ShortCutToKey(ShortCut('M', {ssCtrl, ssAlt}), key, shift);
+  EXPECT_EQ(key, 'M');
+  EXPECT_EQ(shift, (TShiftState{ssCtrl, ssAlt}));
 }
 
 TEST_F(MenuTest, DisabledMenuGatesItsItemsAndTheirShortcuts) {
   ShowActive();
-  Press(Qt::Key_N, Qt::ControlModifier);
-  Press(Qt::Key_Delete, Qt::ShiftModifier);
+  Press('N' | scCtrl);
+  Press(VK_DELETE | scShift);
   create->Click();
+  testing::ChooseFromMenu(*create);
   EXPECT_EQ(clicks["  Create empty disk"], 0);
   EXPECT_EQ(clicks["  Delete disk"], 0);
-  EXPECT_FALSE(image->Action()->isEnabled());
-  EXPECT_FALSE(create->Action()->isEnabled());
+  EXPECT_FALSE(testing::MenuBarShown(form).at(1).enabled);
+  EXPECT_FALSE(Shown(1).at(0).enabled);
+  EXPECT_FALSE(create->Gated());
   EXPECT_TRUE(create->Enabled());  // the item's own flag is untouched
 
   // The other menus work meanwhile.
-  Press(Qt::Key_O, Qt::ControlModifier);
-  Press(Qt::Key_F1, Qt::NoModifier);
+  Press('O' | scCtrl);
+  Press(VK_F1);
   EXPECT_EQ(clicks["Open"], 1);
   EXPECT_EQ(clicks["About"], 1);
 
   image->SetEnabled(true);
-  Press(Qt::Key_N, Qt::ControlModifier);
-  Press(Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_TRUE(Shown(1).at(0).enabled);
+  Press('N' | scCtrl);
+  Press(VK_DELETE | scShift);
   EXPECT_EQ(clicks["  Create empty disk"], 1);
   EXPECT_EQ(clicks["  Delete disk"], 1);
 }
@@ -133,32 +162,34 @@ TEST_F(MenuTest, AnItemDisabledItselfStaysDisabledInAnEnabledMenu) {
   ShowActive();
   remove->SetEnabled(false);
   image->SetEnabled(true);
-  Press(Qt::Key_Delete, Qt::ShiftModifier);
+  Press(VK_DELETE | scShift);
   remove->Click();
-  remove->Action()->trigger();
+  testing::ChooseFromMenu(*remove);
   EXPECT_EQ(clicks["  Delete disk"], 0);
+  EXPECT_FALSE(Shown(1).at(1).enabled);
 
   image->SetEnabled(false);
   remove->SetEnabled(true);  // still gated by its menu
-  Press(Qt::Key_Delete, Qt::ShiftModifier);
+  Press(VK_DELETE | scShift);
   EXPECT_EQ(clicks["  Delete disk"], 0);
   image->SetEnabled(true);
-  Press(Qt::Key_Delete, Qt::ShiftModifier);
+  Press(VK_DELETE | scShift);
   EXPECT_EQ(clicks["  Delete disk"], 1);
 }
 
 TEST_F(MenuTest, CheckMarkChangesOnlyThroughTheHandler) {
   image->SetEnabled(true);
   EXPECT_FALSE(rewrite->Checked());
-  rewrite->Action()->trigger();  // what a click in the menu does
+  EXPECT_TRUE(Shown(1).at(3).checkable);
+  testing::ChooseFromMenu(*rewrite);  // what a click in the menu does
   EXPECT_EQ(clicks["  Import means rewrite"], 1);
   EXPECT_FALSE(rewrite->Checked());
-  EXPECT_FALSE(rewrite->Action()->isChecked());
+  EXPECT_FALSE(Shown(1).at(3).checked);
 
   rewrite->OnClick = [this](TObject*) { rewrite->SetChecked(!rewrite->Checked()); };
-  rewrite->Action()->trigger();
+  testing::ChooseFromMenu(*rewrite);
   EXPECT_TRUE(rewrite->Checked());
-  EXPECT_TRUE(rewrite->Action()->isChecked());
+  EXPECT_TRUE(Shown(1).at(3).checked);
   rewrite->Click();
   EXPECT_FALSE(rewrite->Checked());
 }
@@ -180,51 +211,55 @@ TEST_F(MenuTest, ClickRunsThroughTheApplicationHandler) {
 // A popup menu of the list: its handler sets the items for the line before it comes up, a hint
 // is the item's tooltip (a disabled item's too), and a chosen item runs as a command.
 TEST_F(MenuTest, PopupMenuRunsOnPopupThenComesUpWithItsItemsHints) {
+  ScriptedModal modal;
   TPopupMenu popup(&form);
   TMenuItem* files = Make("Files on this disk\x85");
   files->OnClick = [this](TObject*) { ++clicks["files"]; };
   popup.Add(files);
   EXPECT_EQ(popup.Items(), std::vector<TMenuItem*>{files});
-  EXPECT_EQ(files->Action()->text(), QString::fromUtf8("Files on this disk…"));
-  EXPECT_TRUE(popup.Menu()->toolTipsVisible());
 
   int popups = 0;
   popup.OnPopup = [&](TObject* sender) {
     EXPECT_EQ(sender, &popup);
-    EXPECT_FALSE(popup.Menu()->isVisible());  // before it comes up
+    EXPECT_EQ(modal.Requests().size(), static_cast<std::size_t>(popups));  // before it comes up
     ++popups;
     files->SetEnabled(false);
     files->SetHint("the files of this kind of disk cannot be shown");
   };
   ShowActive();
-  popup.Popup(form.Widget()->geometry().center().x(), form.Widget()->geometry().center().y());
+  modal.LeavePopup();
+  popup.Popup(100, 120);
   EXPECT_EQ(popups, 1);
-  EXPECT_TRUE(popup.Menu()->isVisible());
-  EXPECT_FALSE(files->Action()->isEnabled());
-  EXPECT_EQ(files->Action()->toolTip(), "the files of this kind of disk cannot be shown");
+  ASSERT_EQ(modal.Requests().size(), 1u);
+  const ScriptedRequest shown = modal.Last();
+  EXPECT_EQ(shown.kind, ScriptedRequest::Kind::Popup);
+  EXPECT_EQ(shown.x, 100);
+  EXPECT_EQ(shown.y, 120);
+  ASSERT_EQ(shown.items.size(), 1u);
+  EXPECT_EQ(shown.items[0].caption, "Files on this disk…");
+  EXPECT_FALSE(shown.items[0].enabled);
+  EXPECT_EQ(shown.items[0].hint, "the files of this kind of disk cannot be shown");
   EXPECT_EQ(files->Hint(), "the files of this kind of disk cannot be shown");
-  files->Action()->trigger();
+  files->Click();
   EXPECT_EQ(clicks["files"], 0);  // disabled
-  popup.Menu()->close();
 
   popup.OnPopup = [&](TObject*) { files->SetEnabled(true); };
+  modal.ChoosePopupItem(0);
   popup.Popup(10, 10);
-  files->Action()->trigger();
   EXPECT_EQ(clicks["files"], 1);
-  popup.Menu()->close();
 
   // Not while a command runs, and not when its handler failed (which is shown).
   popups = 0;
+  modal.Clear();
   popup.OnPopup = [&](TObject*) { ++popups; };
   open->OnClick = [&](TObject*) { popup.Popup(10, 10); };
   open->Click();
   EXPECT_EQ(popups, 0);
-  EXPECT_FALSE(popup.Menu()->isVisible());
-  ScriptedModal modal;
+  EXPECT_TRUE(modal.Requests().empty());
   modal.AnswerMessageBox(IDOK);
   popup.OnPopup = [&](TObject*) { throw Exception("the disk cannot be read"); };
   popup.Popup(10, 10);
-  EXPECT_FALSE(popup.Menu()->isVisible());
+  ASSERT_EQ(modal.Requests().size(), 1u);  // the error box, and no menu
   EXPECT_EQ(modal.Last().text, "the disk cannot be read.");
 }
 

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QString>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -61,13 +58,12 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-using ::PrintTo;  // QString
 using testing_support::PrintTo;
 using testing_support::RowName;
 
 // The error box's caption: the program file's name without its extension.
-inline QString ProgramTitle() {
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+inline std::string ProgramTitle() {
+  return ProgramFile().stem().string();
 }
 
 class CommandTest : public WindowTest {

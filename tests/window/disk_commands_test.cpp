@@ -1,12 +1,12 @@
 // Create, Delete, Export and Move from their menu items: the container's bytes afterwards, the
 // selection, the status line, the messages, and the faults that must leave the container as
 // it was.
-#include <QAction>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/text/cp1250.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/unprivileged.h"
 #include "tests/window/command_test.h"
@@ -81,19 +81,18 @@ struct FrameCase {
   vcl::TMenuItem* TForm1::*item;
   const char* caption;
   const char* runningText;
-  Qt::Key key;
-  Qt::KeyboardModifiers modifiers;
+  vcl::TShortCut key;
 };
 
 const FrameCase kFrameCases[] = {
     {"Create", &TForm1::Createnewdisk1, "New virtual disk", "Create emty virtual disk running....",
-     Qt::Key_N, Qt::ControlModifier},
+     vcl::ShortCut('N', {vcl::ssCtrl})},
     {"Delete", &TForm1::Deletedisk2, "Delete virtual disk", "Delete virtual disk running...",
-     Qt::Key_Delete, Qt::ShiftModifier},
+     vcl::ShortCut(vcl::VK_DELETE, {vcl::ssShift})},
     {"Export", &TForm1::ExportD4080file1, "Export D80 from position x",
-     "Export D80 virtual disk running...", Qt::Key_E, Qt::ControlModifier},
+     "Export D80 virtual disk running...", vcl::ShortCut('E', {vcl::ssCtrl})},
     {"Move", &TForm1::Moveup1, "Move selected disk to position x",
-     "Move D80 virtual disk running...", Qt::Key_M, Qt::ControlModifier},
+     "Move D80 virtual disk running...", vcl::ShortCut('M', {vcl::ssCtrl})},
 };
 
 class CommandFrame : public DiskCommandTest, public ::testing::WithParamInterface<FrameCase> {};
@@ -137,7 +136,7 @@ TEST_P(CommandFrame, PromptAndStatusLineOnEveryWayOut) {
   // The shortcut runs the same command once a container is listed.
   ShowAndActivate();
   modal.CancelInput();
-  Press(row.key, row.modifiers);
+  Press(row.key);
   ASSERT_EQ(modal.Requests().size(), 6u);
   EXPECT_EQ(modal.Last().caption, row.caption);
 }
@@ -288,10 +287,10 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
     EXPECT_TRUE(save.save);
     // The container's own name with the suffix, anew on every export, in the import folder.
     EXPECT_EQ(save.fileName, Q(path) + ".export.d80");
-    EXPECT_EQ(save.initialDir, QString::fromStdString(form->AppDir));
+    EXPECT_EQ(save.initialDir, text::Cp1250ToUtf8(form->AppDir));
     EXPECT_EQ(save.defaultSuffix, "d80");
     EXPECT_TRUE(save.overwritePrompt);
-    EXPECT_TRUE(save.nameFilters.isEmpty());
+    EXPECT_TRUE(save.filters.empty());
 
     ASSERT_TRUE(fs::exists(chosen));
     EXPECT_TRUE(SameBytes(FileBytes(chosen), row.image));
@@ -348,7 +347,7 @@ TEST_F(ExportTest, FileThatCannotBeWrittenIsReported) {
   struct Row {
     const char* name;
     fs::path chosen;
-    QString says;
+    std::string says;
   };
   // A device is written in place, as a floppy drive is: this one is always full.
   const fs::path full = dir / "full.d80";
@@ -522,8 +521,7 @@ TEST_F(DiskCommandTest, MoveWhoseCopyFailsLeavesTheContainer) {
 
   EXPECT_TRUE(SameBytes(Container(), Letters("ABCD")));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text,
-            U("Na disku není dost místa pro soubor ") + QString::fromStdString(copy) + ". ");
+  EXPECT_EQ(Boxes()[0].text, U("Na disku není dost místa pro soubor ") + copy + ". ");
   EXPECT_EQ(Boxes()[0].caption, U("Chyba ukládání VRX"));
   EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR);
   EXPECT_FALSE(Exists(copy));

@@ -3,16 +3,13 @@
 // end of the positions, a full container, and input refused while the batch runs.
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <string>
 #include <vector>
 
+#include "diskimage/image_reader.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
-
-using import_testing::PrintTo;
 
 namespace import_testing {
 namespace {
@@ -302,8 +299,7 @@ TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
   EXPECT_EQ(boxes[1].caption, U("Chyba načítání D80"));
-  EXPECT_TRUE(boxes[1].text.contains(Q(x)) && boxes[1].text.contains(Q(y)))
-      << boxes[1].text.toStdString();
+  EXPECT_TRUE(Has(boxes[1].text, Q(x)) && Has(boxes[1].text, Q(y))) << boxes[1].text;
   EXPECT_EQ(Status(), kReady);
 }
 
@@ -320,7 +316,7 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
   OpenDisks(RecognisedDisks(3));
   modal.AnswerInput("1");
 
-  ASSERT_TRUE(Drop({LocalUrl(czech), QUrl("https://example.com/remote.d80"), LocalUrl(longPath)}));
+  ASSERT_TRUE(Drop({czech, longPath}, {"https://example.com/remote.d80"}));
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{Cp1250Path(czech), longPath.string()}));
   EXPECT_TRUE(
@@ -333,7 +329,7 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
 // and the report names it as it is.
 TEST_F(DropImport, ANameWindows1250CannotWriteIsSkippedAndNamedAsItIs) {
   const fs::path foreign = WriteImage("日本.d80", SdosImage("JP", 40, 9));
-  const QString heading =
+  const std::string heading =
       U("Tyto soubory nelze použít, protože jejich názvy obsahují znaky, které nelze zapsat ve "
         "Windows-1250:\n");
   OpenDisks(RecognisedDisks(3));
@@ -403,7 +399,11 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
   OpenDisks(RecognisedDisks(2));
   modal.AnswerInput("1").AcknowledgeOkBoxes();
 
-  ASSERT_TRUE(DropFiles({x, big, fs::path("/dev/zero")}));
+  // A stream with no length, longer than the bytes that are counted.
+  const PipeWriter stream(dir / "stream",
+                          Bytes(vrx::kDataSize + diskimage::kCountedTailLimit + (2 << 20), 0));
+
+  ASSERT_TRUE(DropFiles({x, big, stream.Path()}));
 
   EXPECT_TRUE(SameContainer(
       ContainerNow(),
@@ -413,11 +413,11 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "Import D80");
   EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
-  const QString cut =
+  const std::string cut =
       U(" je delší než virtuální disketa: importováno bylo jen prvních 866304 "
         "bajtů. Počet vynechaných bajtů: ");
-  EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor /dev/zero" + cut +
-                                 U("více než 67108864. "));
+  EXPECT_EQ(Boxes()[0].text, U("Soubor ") + Q(big) + cut + "608256. \n\nSoubor " +
+                                 Q(stream.Path()) + cut + U("více než 67108864. "));
 }
 
 // A named pipe that a program fills (an image unpacked on the fly) is read like a file.
@@ -436,7 +436,7 @@ TEST_F(DropImport, AnImageFromAPipeIsImported) {
 
 TEST_F(DropImport, DropOfOnlyRemoteUrlsDoesNothing) {
   OpenDisks(RecognisedDisks(1));
-  EXPECT_FALSE(Drop({QUrl("https://example.com/remote.d80")}));
+  EXPECT_FALSE(Drop({}, {"https://example.com/remote.d80"}));
   EXPECT_TRUE(modal.Requests().empty());
   EXPECT_TRUE(DropList().empty());
 }
@@ -447,18 +447,16 @@ TEST_F(DropImport, InputBetweenTheFilesOfABatchIsRefused) {
   OpenDisks(RecognisedDisks(3));
   const fs::path other = WriteImage("other.d80", SdosImage("OTHER", 40, 9));
   int selectedThen = -2;
+  vcl::TMainThreadQueue later;
   modal.AnswerInput("1", [&] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-          selectedThen = form->ListBox1->ItemIndex();
-          // A nested drop would refill the drop list that the batch reads before every file.
-          EXPECT_TRUE(DropFiles({other}));
-          form->MenuImportD80->Click();
-          form->Deletedisk2->Click();
-          form->Imoprtrewrite1->Click();
-        },
-        Qt::QueuedConnection);
+    later.Post([&] {
+      selectedThen = form->ListBox1->ItemIndex();
+      // A nested drop would refill the drop list that the batch reads before every file.
+      EXPECT_TRUE(DropFiles({other}));
+      form->MenuImportD80->Click();
+      form->Deletedisk2->Click();
+      form->Imoprtrewrite1->Click();
+    });
   });
 
   ASSERT_TRUE(DropFiles({x, y, z}));

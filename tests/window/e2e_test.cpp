@@ -19,10 +19,9 @@
 #include <string>
 
 #include "platform/vcl/modal.h"
+#include "platform/vcl/qt/peers.h"
 #include "platform/vcl/stdctrls.h"
 #include "tests/window/import_fixture.h"
-
-using import_testing::PrintTo;
 
 namespace import_testing {
 namespace {
@@ -30,6 +29,11 @@ namespace {
 using namespace testing_support;
 
 constexpr const char* kReady = "Ready to work my lord  :)";
+
+// A text as Qt's dialogs show it, from a UTF-8 literal.
+QString QU(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 // Answers the real dialogs in the order given. Each step acts on the next modal dialog once it
 // has become the active window (typing earlier can be lost). A dialog of another kind than the
@@ -152,9 +156,9 @@ class RealDialogs : public ImportTest {
 
   // Presses a shortcut once the main window is active again after the last dialog.
   void PressInWindow(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    form->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
-    Press(key, modifiers);
+    vcl::WindowOf(*form).activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&vcl::WindowOf(*form)));
+    QTest::keyClick(&vcl::WindowOf(*form), key, modifiers);
   }
 
   static void ExpectOpenDialog(QFileDialog* files) {
@@ -190,8 +194,8 @@ class RealDialogs : public ImportTest {
   // The data-loss question: checks it, clicks Yes.
   static std::function<void(QMessageBox*)> ClickYes(const char* question) {
     return [=](QMessageBox* box) {
-      EXPECT_EQ(box->windowTitle(), U("Ztráta dat!"));
-      EXPECT_EQ(box->text(), U(question));
+      EXPECT_EQ(box->windowTitle(), QU("Ztráta dat!"));
+      EXPECT_EQ(box->text(), QU(question));
       EXPECT_EQ(box->icon(), QMessageBox::Warning);
       QAbstractButton* yes = box->button(QMessageBox::Yes);
       if (!yes) {
@@ -296,7 +300,7 @@ TEST_F(RealDialogs, ImportThroughTheRealFileDialogThenOverwriteWithTheProposedNa
                   QDir(QString::fromStdString(imagePath.parent_path().string())).canonicalPath());
         auto* name = files->findChild<QLineEdit*>("fileNameEdit");
         if (name) {
-          EXPECT_EQ(name->text(), U("hra č. 1.d80"));
+          EXPECT_EQ(name->text(), QU("hra č. 1.d80"));
         }
         TypeAndEnter(files, name, "");
       });
@@ -334,7 +338,7 @@ TEST_F(RealDialogs, NoProgressDialogComesUpOverTheBoxOfAFailedRewrite) {
                               TypeAndEnter(prompt, prompt->findChild<QLineEdit*>(), "0");
                             })
         .Then<QMessageBox>("failure box", [&](QMessageBox* box) {
-          EXPECT_EQ(box->windowTitle(), U(c.caption));
+          EXPECT_EQ(box->windowTitle(), QU(c.caption));
           QTest::qWait(800);  // past the progress dialog's delay
           progressOverTheBox = QApplication::activeModalWidget() != box;
           for (QWidget* widget : QApplication::topLevelWidgets()) {

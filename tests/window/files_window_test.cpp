@@ -1,11 +1,6 @@
 // Looking inside a disk from the window: the list's popup menu on each kind of disk, the files
 // window held against the core and against mtools' view of a real floppy, Extract… into a
 // folder (asked, refused, failed) and the files a drag carries.
-#include <QHeaderView>
-#include <QMimeData>
-#include <QPushButton>
-#include <QTreeWidget>
-#include <QUrl>
 #include <cstdlib>
 #include <optional>
 
@@ -54,11 +49,6 @@ class FilesWindowTest : public LookInsideTest {
     ShowAndActivate();
   }
 
-  void TearDown() override {
-    if (QMenu* menu = form->PopupMenu1->Menu()) menu->close();
-    LookInsideTest::TearDown();
-  }
-
   void NeedSample() {
     if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
   }
@@ -90,21 +80,18 @@ class FilesPopup : public FilesWindowTest, public ::testing::WithParamInterface<
 TEST_P(FilesPopup, FilesOnThisDiskOnlyForAFat12DiskAndWhyNot) {
   const PopupRow& row = GetParam();
   if (row.keyboard) Select(row.position);
-  QMenu* menu = ContextMenu(row.position, row.keyboard);
-  ASSERT_NE(menu, nullptr);
+  modal.LeavePopup();
+  const std::optional<vcl::ScriptedRequest> menu = ContextMenu(row.position, row.keyboard);
+  ASSERT_TRUE(menu.has_value());
   EXPECT_EQ(Selected(), row.position);  // the line it is about
-  ASSERT_EQ(menu->actions().size(), 1);
-  QAction* item = menu->actions().front();
-  EXPECT_EQ(item, form->Filesonthisdisk1->Action());
-  EXPECT_EQ(item->text(), U("Files on this disk…"));
-  EXPECT_EQ(item->isEnabled(), row.enabled);
+  ASSERT_EQ(menu->items.size(), 1u);
+  const vcl::ScriptedRequest::Item& item = menu->items.front();
+  EXPECT_EQ(form->PopupMenu1->Items(), std::vector<vcl::TMenuItem*>{form->Filesonthisdisk1});
+  EXPECT_EQ(item.caption, U("Files on this disk…"));
+  EXPECT_EQ(item.enabled, row.enabled);
   EXPECT_EQ(form->Filesonthisdisk1->Hint(), row.hint);
-  if (!row.enabled) {
-    EXPECT_EQ(item->toolTip(), row.hint);  // Qt's tooltip of an item is its text otherwise
-  }
-  EXPECT_TRUE(menu->toolTipsVisible());
-  menu->close();
-  EXPECT_TRUE(modal.Requests().size() == 1);  // only Open's dialog: the menu asks nothing
+  EXPECT_EQ(item.hint, row.hint);          // shown as its tooltip, a disabled item's too
+  EXPECT_EQ(modal.Requests().size(), 2u);  // Open's dialog and the menu: the menu asks nothing
 }
 
 const PopupRow kPopupRows[] = {
@@ -119,12 +106,7 @@ const PopupRow kPopupRows[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, FilesPopup, ::testing::ValuesIn(kPopupRows), RowName());
 
 TEST_F(FilesWindowTest, NoMenuBelowTheLastLine) {
-  QListWidget* list = form->ListBox1->Widget();
-  const QPoint below(40, list->viewport()->height() - 5);
-  ASSERT_EQ(list->itemAt(below), nullptr);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
-  QCoreApplication::sendEvent(list->viewport(), &event);
-  EXPECT_FALSE(form->PopupMenu1->Menu()->isVisible());
+  EXPECT_FALSE(ContextMenu(-1).has_value());
   EXPECT_EQ(Selected(), -1);
 }
 
@@ -133,33 +115,33 @@ TEST_F(FilesWindowTest, NoMenuBelowTheLastLine) {
 TEST_F(FilesWindowTest, TheWindowShowsTheTreeTheCoreReads) {
   FilesWindow* window = OpenFiles(kGames);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), "Files on disk 1: HRY");
-  EXPECT_EQ(window->parentWidget(),
-            static_cast<QWidget*>(form->Widget()));  // over the main window, and goes with it
-  EXPECT_TRUE(window->isWindow());
-  QTreeWidget* tree = window->Tree();
+  EXPECT_EQ(window->CaptionW(), u"Files on disk 1: HRY");
+  EXPECT_EQ(window->Owner(), form);  // over the main window, and goes with it
+  vcl::TTreeView* tree = window->Tree();
   const auto items = ItemsByPath(tree);
   const std::vector<std::string> paths = {"/README.TXT", "/Hry řeší", "/Hry řeší/Návod ke hrám.txt",
                                           "/Hry řeší/PRINCE.EXE"};
   ASSERT_EQ(items.size(), paths.size());
   for (const std::string& path : paths) ASSERT_TRUE(items.contains(path)) << path;
   // In the disk's own order, folders as they are on it.
-  EXPECT_EQ(tree->topLevelItem(0)->text(0), "README.TXT");
-  EXPECT_EQ(tree->topLevelItem(1)->text(0), U("Hry řeší"));
-  const QTreeWidgetItem* prince = items.at("/Hry řeší/PRINCE.EXE");
-  EXPECT_EQ(prince->text(1), "17");
-  EXPECT_EQ(prince->text(2), "1994-05-12 13:45:10");  // as the builder dates its files
-  EXPECT_EQ(prince->text(3), "----a");
-  const QTreeWidgetItem* folder = items.at("/Hry řeší");
-  EXPECT_EQ(folder->text(1), "");
-  EXPECT_EQ(folder->text(2), "1999-12-31 23:59:58");
-  EXPECT_EQ(folder->text(3), "d----");
-  EXPECT_EQ(items.at("/Hry řeší/Návod ke hrám.txt")->text(1), "3000");
+  const std::vector<vcl::TTreeNode*> top = tree->Children(nullptr);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(TextOf(top[0], 0), "README.TXT");
+  EXPECT_EQ(TextOf(top[1], 0), "Hry řeší");
+  const vcl::TTreeNode* prince = items.at("/Hry řeší/PRINCE.EXE");
+  EXPECT_EQ(TextOf(prince, 1), "17");
+  EXPECT_EQ(TextOf(prince, 2), "1994-05-12 13:45:10");  // as the builder dates its files
+  EXPECT_EQ(TextOf(prince, 3), "----a");
+  const vcl::TTreeNode* folder = items.at("/Hry řeší");
+  EXPECT_EQ(TextOf(folder, 1), "");
+  EXPECT_EQ(TextOf(folder, 2), "1999-12-31 23:59:58");
+  EXPECT_EQ(TextOf(folder, 3), "d----");
+  EXPECT_EQ(TextOf(items.at("/Hry řeší/Návod ke hrám.txt"), 1), "3000");
   EXPECT_EQ(window->StatusText(), "3 files, 1 folder");
-  EXPECT_TRUE(window->DamageText().isEmpty());
-  EXPECT_FALSE(window->ExtractButton()->isEnabled());  // nothing selected yet
+  EXPECT_TRUE(window->DamageText().empty());
+  EXPECT_FALSE(window->ExtractButton()->Enabled());  // nothing selected yet
   SelectPaths(tree, {"/README.TXT"});
-  EXPECT_TRUE(window->ExtractButton()->isEnabled());
+  EXPECT_TRUE(window->ExtractButton()->Enabled());
 
   // The core's tree, node for node.
   const auto files = diskimage::ReadDiskFiles(container_, kGames);
@@ -174,17 +156,18 @@ TEST_F(FilesWindowTest, TheWindowShowsWhatMdirShows) {
   const MdirListing mdir = Mdir(*sampleWork_ / "sample.img");
   FilesWindow* window = OpenFiles(kSample);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), QString::fromStdString("Files on disk 5: " + mdir.label));
+  EXPECT_EQ(vcl::WideToUtf8(window->CaptionW()), "Files on disk 5: " + mdir.label);
   const auto items = ItemsByPath(window->Tree());
   ASSERT_EQ(items.size(), mdir.entries.size());
   for (const MdirEntry& entry : mdir.entries) {
     SCOPED_TRACE(entry.path);
     ASSERT_TRUE(items.contains(entry.path));
-    const QTreeWidgetItem* item = items.at(entry.path);
-    EXPECT_EQ(item->text(1), entry.folder ? QString() : QString::number(entry.size));
-    EXPECT_EQ(item->text(2).left(16).toStdString(),
-              entry.date + QString::asprintf(" %02d:%02d", entry.hour, entry.minute).toStdString());
-    EXPECT_EQ(item->text(3).startsWith('d'), entry.folder);
+    const vcl::TTreeNode* item = items.at(entry.path);
+    EXPECT_EQ(TextOf(item, 1), entry.folder ? std::string() : std::to_string(entry.size));
+    char time[8];
+    std::snprintf(time, sizeof time, " %02d:%02d", entry.hour, entry.minute);
+    EXPECT_EQ(TextOf(item, 2).substr(0, 16), entry.date + time);
+    EXPECT_EQ(TextOf(item, 3).starts_with('d'), entry.folder);
   }
 }
 
@@ -211,15 +194,12 @@ TEST_P(OpenFilesBy, EnterADoubleClickOrTheMenuOpenOneWindowPerDisk) {
 }
 
 void DoubleClick(TForm1& form) {
-  QListWidget* list = form.ListBox1->Widget();
-  const QPoint at = list->visualItemRect(list->item(form.ListBox1->ItemIndex())).center();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  vcl::testing::DoubleClickLine(*form.ListBox1, form.ListBox1->ItemIndex());
 }
 
 const OpenRow kOpenRows[] = {
     {"Enter",
-     [](LookInsideTest&, TForm1& f) { QTest::keyClick(f.ListBox1->Widget(), Qt::Key_Return); }},
+     [](LookInsideTest&, TForm1& f) { vcl::testing::PressKey(*f.ListBox1, vcl::VK_RETURN); }},
     {"DoubleClick", [](LookInsideTest&, TForm1& f) { DoubleClick(f); }},
     {"PopupMenu", [](LookInsideTest&, TForm1& f) { f.Filesonthisdisk1->Click(); }},
 };
@@ -228,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, OpenFilesBy, ::testing::ValuesIn(kOpenRows), RowN
 TEST_F(FilesWindowTest, EnterOnADiskWithoutFilesSaysWhy) {
   Select(kSdos);
   modal.AnswerMessageBox(vcl::IDOK);
-  QTest::keyClick(form->ListBox1->Widget(), Qt::Key_Return);
+  vcl::testing::PressKey(*form->ListBox1, vcl::VK_RETURN);
   EXPECT_TRUE(FilesWindows().empty());
   EXPECT_EQ(modal.Last().text, "Disk 0: the files of this kind of disk cannot be shown.");
   EXPECT_EQ(modal.Last().caption, "Files on this disk");
@@ -240,9 +220,9 @@ TEST_F(FilesWindowTest, ADamagedDiskIsShownAsFarAsItCanBeReadAndSaysSo) {
   ASSERT_NE(window, nullptr);
   const auto items = ItemsByPath(window->Tree());
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_TRUE(items.at("/BAD.DAT")->toolTip(0).startsWith("Damaged: "));
-  EXPECT_TRUE(items.at("/GOOD.TXT")->toolTip(0).isEmpty());
-  EXPECT_TRUE(window->DamageText().contains("/BAD.DAT")) << window->DamageText().toStdString();
+  EXPECT_TRUE(vcl::WideToUtf8(items.at("/BAD.DAT")->Hint()).starts_with("Damaged: "));
+  EXPECT_TRUE(items.at("/GOOD.TXT")->Hint().empty());
+  EXPECT_TRUE(Has(window->DamageText(), "/BAD.DAT")) << window->DamageText();
 }
 
 // Extract…: the selection written into the chosen folder, folders kept, byte for byte what
@@ -255,7 +235,7 @@ TEST_F(FilesWindowTest, ExtractWritesTheSelectionAsMcopyPutItOn) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   modal.AnswerFile(Q(out));
-  window->ExtractButton()->click();
+  window->ExtractButton()->Click();
 
   ASSERT_EQ(modal.Last().kind, Kind::FileDialog);
   EXPECT_TRUE(modal.Last().folder);
@@ -272,7 +252,7 @@ TEST_F(FilesWindowTest, ExtractWritesTheSelectionAsMcopyPutItOn) {
       SameBytes(written.at("/fragment.dat"), ReadBytes(sampleWork_->Path() / "fragment.dat")));
   EXPECT_EQ(written.size(), originals.size() + 1);
   EXPECT_TRUE(fs::is_directory(out / fat12Path("/Hry řeší/Akční/Vnořená/Hloubka")));
-  EXPECT_TRUE(window->StatusText().startsWith("Extracted to " + Q(out)));
+  EXPECT_TRUE(window->StatusText().starts_with("Extracted to " + Q(out)));
 }
 
 // Nothing there is replaced without a Yes; No writes nothing at all.
@@ -288,7 +268,7 @@ TEST_F(FilesWindowTest, ExtractAsksBeforeReplacingAndNoWritesNothing) {
   modal.AnswerFile(Q(out)).AnswerMessageBox(vcl::IDNO);
   window->ExtractSelection();
   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONWARNING | vcl::MB_YESNOCANCEL);
-  EXPECT_TRUE(modal.Last().text.contains("README.TXT"));
+  EXPECT_TRUE(Has(modal.Last().text, "README.TXT"));
   EXPECT_EQ(modal.Last().parent, window);
   EXPECT_EQ(FilesUnder(out), (std::map<std::string, Bytes>{{"/README.TXT", mine}}));
   EXPECT_FALSE(fs::exists(out / fat12Path("/Hry řeší")));
@@ -308,10 +288,11 @@ TEST_F(FilesWindowTest, ExtractOfADamagedFileSaysWhichAndWritesTheOthers) {
   modal.AnswerFile(Q(out)).AnswerMessageBox(vcl::IDOK);
   window->ExtractSelection();
   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONERROR);
-  EXPECT_TRUE(modal.Last().text.contains(
-      "BAD.DAT: not written, the file is damaged: its size is longer than its cluster chain"))
-      << modal.Last().text.toStdString();
-  EXPECT_TRUE(modal.Last().text.contains("The others were written."));
+  EXPECT_TRUE(Has(modal.Last().text,
+                  "BAD.DAT: not written, the file is damaged: its size is longer than its cluster "
+                  "chain"))
+      << modal.Last().text;
+  EXPECT_TRUE(Has(modal.Last().text, "The others were written."));
   EXPECT_EQ(FilesUnder(out),
             (std::map<std::string, Bytes>{{"/GOOD.TXT", damaged_.files["/GOOD.TXT"]}}));
   EXPECT_EQ(window->StatusText(), "Extracted to " + Q(out) + ": 1 file; 1 file could not be");
@@ -333,8 +314,7 @@ TEST_F(FilesWindowTest, ExtractOntoAFullCardLeavesNoPartialFile) {
   modal.AnswerFile(Q(dir / "card")).AnswerMessageBox(vcl::IDOK);
   window->ExtractSelection();
   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONERROR);
-  EXPECT_TRUE(modal.Last().text.contains("BIG.DAT: cannot be written"))
-      << modal.Last().text.toStdString();
+  EXPECT_TRUE(Has(modal.Last().text, "BIG.DAT: cannot be written")) << modal.Last().text;
   EXPECT_FALSE(fs::exists(dir / "card" / "BIG.DAT"));
   EXPECT_EQ(ReadBytes(dir / "card" / "SMALL.TXT"), Pattern(10, 8));
 }
@@ -371,24 +351,24 @@ TEST_F(DragTest, ADragCarriesRealFilesInATemporaryFolderRemovedWithTheWindow) {
   FilesWindow* window = OpenFiles(kGames);
   ASSERT_NE(window, nullptr);
   SelectPaths(window->Tree(), {"/README.TXT", "/Hry řeší"});
-  const std::unique_ptr<QMimeData> data = window->DragData();
-  ASSERT_NE(data, nullptr);
+  const std::vector<fs::path> dragged = window->DragFiles();
+  ASSERT_FALSE(dragged.empty());
   ASSERT_EQ(DragFolders().size(), 1u);
   const fs::path folder = DragFolders().front();
-  QStringList dragged;
-  for (const QUrl& url : data->urls()) {
-    ASSERT_TRUE(url.isLocalFile());
-    dragged << url.toLocalFile();
-  }
-  EXPECT_EQ(dragged, QStringList({Q(folder / "README.TXT"), Q(folder / fat12Path("/Hry řeší"))}));
+  EXPECT_EQ(dragged,
+            (std::vector<fs::path>{folder / "README.TXT", folder / fat12Path("/Hry řeší")}));
   EXPECT_EQ(FilesUnder(folder), games_.files);
+#ifndef _WIN32
+  // The disk's files are the user's: nobody else may enter the folder they wait in.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
 
   // A second drag: a folder of its own, the first one kept for the drop that may still copy.
   SelectPaths(window->Tree(), {"/Hry řeší/PRINCE.EXE"});
-  ASSERT_NE(window->DragData(), nullptr);
+  ASSERT_FALSE(window->DragFiles().empty());
   EXPECT_EQ(DragFolders().size(), 2u);
 
-  window->close();
+  window->Close();
   ASSERT_TRUE(WaitFor([&] { return DragFolders().empty(); }));
 }
 
@@ -397,9 +377,9 @@ TEST_F(DragTest, ADragOfADamagedFileIsRefusedWithItsReason) {
   ASSERT_NE(window, nullptr);
   SelectPaths(window->Tree(), {"/BAD.DAT", "/GOOD.TXT"});
   modal.AnswerMessageBox(vcl::IDOK);
-  EXPECT_EQ(window->DragData(), nullptr);
+  EXPECT_TRUE(window->DragFiles().empty());
   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONERROR);
-  EXPECT_TRUE(modal.Last().text.contains("BAD.DAT: not written, the file is damaged"));
+  EXPECT_TRUE(Has(modal.Last().text, "BAD.DAT: not written, the file is damaged"));
   EXPECT_EQ(modal.Last().parent, window);
   EXPECT_TRUE(DragFolders().empty());  // nothing left behind
 }

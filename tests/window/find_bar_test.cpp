@@ -2,16 +2,13 @@
 // a container whose disks the test built; the search runs on a thread of its own (held there
 // by the test) while the window answers, Escape stops it, and a change of the container stops
 // it first. The shortcuts of the menus stay as they were.
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QShortcut>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "platform/vcl/extctrls.h"
 #include "tests/window/look_inside_fixture.h"
 
 namespace window_test {
@@ -134,12 +131,12 @@ class FindTest : public LookInsideTest {
     container_ = OpenContainer(FindContainer());
     bar = form->FindBar1;
   }
-  QLineEdit* Field() const { return bar->Field(); }
+  vcl::TEdit* Field() const { return bar->Field(); }
   // Ctrl+F, the pattern, Enter.
   void Search(const char* pattern) {
-    Press(Qt::Key_F, Qt::ControlModifier);
+    Press(kCtrlF);
     Type(pattern);
-    QTest::keyClick(Field(), Qt::Key_Return);
+    vcl::testing::PressKey(*Field(), vcl::VK_RETURN);
   }
   // The same, searched by `held`, which holds the search when it comes to its disk.
   void SearchHeld(HeldFind& held, const char* pattern) {
@@ -148,18 +145,19 @@ class FindTest : public LookInsideTest {
     ASSERT_TRUE(WaitFor([&] { return held.Held(); }));
   }
   void Type(const char* pattern) {
-    Field()->selectAll();
-    // Letters beyond ASCII as a keyboard layout types them: a key event with their text.
-    for (const QChar c : QString::fromUtf8(pattern)) {
-      QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    Field()->SelectAll();
+    // Letters beyond ASCII as a keyboard layout types them.
+    vcl::testing::TypeText(*Field(), vcl::Utf8ToWide(pattern));
   }
   // The line selected once the search has come to rest.
   int SelectedWhenDone() {
-    EXPECT_TRUE(WaitFor([&] { return !bar->Searching() && !bar->Info().startsWith("Searching"); }));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        WaitFor([&] { return !bar->Searching() && !bar->Info().starts_with("Searching"); }));
+    vcl::Application->ProcessMessages();
     return Selected();
   }
+
+  static constexpr vcl::TShortCut kCtrlF = 'F' | vcl::scCtrl;
 
   FindBar* bar = nullptr;
   fs::path container_;
@@ -178,11 +176,11 @@ class FindLines : public FindTest, public ::testing::WithParamInterface<FindRow>
 TEST_P(FindLines, EnterAndF3SelectEachMatchingLineInTurn) {
   Open();
   const FindRow& row = GetParam();
-  Press(Qt::Key_F, Qt::ControlModifier);
-  ASSERT_TRUE(bar->isVisible());
-  EXPECT_TRUE(Field()->hasFocus());
+  Press(kCtrlF);
+  ASSERT_TRUE(bar->Visible());
+  EXPECT_TRUE(Field()->Focused());
   Type(row.pattern);
-  QTest::keyClick(Field(), Qt::Key_Return);
+  vcl::testing::PressKey(*Field(), vcl::VK_RETURN);
   if (row.lines.empty()) {
     EXPECT_EQ(SelectedWhenDone(), -1);
     EXPECT_EQ(bar->Info(), "No disk matches");
@@ -190,13 +188,13 @@ TEST_P(FindLines, EnterAndF3SelectEachMatchingLineInTurn) {
   }
   EXPECT_EQ(SelectedWhenDone(), row.lines.front());
   for (std::size_t i = 1; i <= row.lines.size(); ++i) {
-    Press(Qt::Key_F3);
+    Press(vcl::VK_F3);
     EXPECT_EQ(SelectedWhenDone(), row.lines[i % row.lines.size()]) << "F3 number " << i;
   }
-  EXPECT_TRUE(bar->Info().contains("from the top")) << bar->Info().toStdString();
+  EXPECT_TRUE(Has(bar->Info(), "from the top")) << bar->Info();
   // From a line chosen by hand, the next one after it.
   Select(row.lines.front() + 1);
-  Press(Qt::Key_F3);
+  Press(vcl::VK_F3);
   const auto after = std::ranges::upper_bound(row.lines, row.lines.front() + 1);
   EXPECT_EQ(SelectedWhenDone(), after == row.lines.end() ? row.lines.front() : *after);
 }
@@ -217,22 +215,22 @@ TEST_F(FindTest, TheBarSaysWhatMatchedAndEscapeClosesIt) {
   Search("*.exe");
   EXPECT_EQ(SelectedWhenDone(), 1);
   EXPECT_EQ(bar->Info(), "Disk 1: /HRY/PRINCE.EXE  (1 of 2 disks)");
-  EXPECT_FALSE(bar->ProgressBar()->isVisible());
-  Press(Qt::Key_Escape);
-  EXPECT_FALSE(bar->isVisible());
-  EXPECT_TRUE(form->ListBox1->Widget()->hasFocus());
+  EXPECT_FALSE(bar->ProgressBar()->Showing());
+  Press(vcl::VK_ESCAPE);
+  EXPECT_FALSE(bar->Visible());
+  EXPECT_TRUE(form->ListBox1->Focused());
   EXPECT_EQ(Selected(), 1);
   // F3 with the bar closed goes on with the same text, and shows the bar.
-  Press(Qt::Key_F3);
+  Press(vcl::VK_F3);
   EXPECT_EQ(SelectedWhenDone(), 5);
-  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(bar->Visible());
 }
 
 TEST_F(FindTest, NothingBeforeAContainerIsListed) {
   bar = form->FindBar1;
-  Press(Qt::Key_F, Qt::ControlModifier);
-  Press(Qt::Key_F3);
-  EXPECT_FALSE(bar->isVisible());
+  Press(kCtrlF);
+  Press(vcl::VK_F3);
+  EXPECT_FALSE(bar->Visible());
   EXPECT_FALSE(bar->Searching());
 }
 
@@ -241,29 +239,31 @@ TEST_F(FindTest, TheSearchRunsOnItsOwnThreadWhileTheWindowAnswersAndEscapeStopsI
   HeldFind held(3);
   SearchHeld(held, "prince");
   // The first match comes while the search is held further on.
-  ASSERT_TRUE(
-      WaitFor([&] { return held.Held() && Selected() == 1 && bar->ProgressBar()->value() == 3; }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return held.Held() && Selected() == 1 && bar->ProgressBar()->Position() == 3; }));
   EXPECT_NE(held.Thread(), std::this_thread::get_id());
   EXPECT_TRUE(bar->Searching());
-  EXPECT_TRUE(bar->ProgressBar()->isVisible());
-  EXPECT_EQ(bar->ProgressBar()->value(), 3);
-  EXPECT_EQ(bar->ProgressBar()->maximum(), 8);
+  EXPECT_TRUE(bar->ProgressBar()->Showing());
+  EXPECT_EQ(bar->ProgressBar()->Position(), 3);
+  EXPECT_EQ(bar->ProgressBar()->Max(), 8);
   // The window answers meanwhile: a timer fires, the list moves, F3 waits for the next match.
   bool fired = false;
-  QTimer::singleShot(10, [&] { fired = true; });
+  vcl::TTimer timer(form);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](vcl::TObject*) { fired = true; };
   EXPECT_TRUE(WaitFor([&] { return fired; }, 2'000));
-  QTest::keyClick(form->ListBox1->Widget(), Qt::Key_Down);
+  vcl::testing::PressKey(*form->ListBox1, vcl::VK_DOWN);
   EXPECT_EQ(Selected(), 2);
-  Press(Qt::Key_F3);
+  Press(vcl::VK_F3);
   EXPECT_EQ(bar->Info(), U("Searching…"));
   EXPECT_TRUE(held.Held());
 
-  Press(Qt::Key_Escape);
-  EXPECT_FALSE(bar->isVisible());
+  Press(vcl::VK_ESCAPE);
+  EXPECT_FALSE(bar->Visible());
   EXPECT_FALSE(bar->Searching());
   EXPECT_TRUE(held.Done());  // stopped, and waited for
   EXPECT_TRUE(held.Cancelled());
-  QTest::qWait(50);
+  vcl::testing::Wait(50);
   EXPECT_EQ(Selected(), 2);  // nothing of the stopped search comes late
 }
 
@@ -282,11 +282,11 @@ TEST_F(FindTest, ACommandOfTheImageMenuStopsTheSearchBeforeItChangesTheContainer
   EXPECT_EQ(held.SizeWhenDone(), before);
   EXPECT_EQ(fs::file_size(container_), before + vrx::kSlotSize);
   EXPECT_FALSE(bar->Searching());
-  EXPECT_TRUE(bar->Info().isEmpty());
+  EXPECT_TRUE(bar->Info().empty());
 
   bar->SetFindFunction(diskimage::FindInContainer);
   Select(0);
-  Press(Qt::Key_F3);  // searched anew: the lines as they are now
+  Press(vcl::VK_F3);  // searched anew: the lines as they are now
   EXPECT_EQ(SelectedWhenDone(), 2);
 }
 
@@ -297,7 +297,7 @@ TEST_F(FindTest, OpeningAnotherContainerStopsTheSearch) {
   OpenContainer(Concat({MakeBlankSlot(), MakeBlankSlot()}), "other.vrx");
   EXPECT_TRUE(held.Done());
   EXPECT_FALSE(bar->Searching());
-  QTest::qWait(50);
+  vcl::testing::Wait(50);
   EXPECT_EQ(Selected(), -1);  // no match of the old container selects a line of the new one
   EXPECT_EQ(Lines().size(), 2u);
 }
@@ -313,7 +313,7 @@ TEST_F(FindTest, NoMatchMovesTheSelectionWhileACommandRuns) {
   modal.AnswerInput("7", [&] {
     held.Release();
     EXPECT_TRUE(WaitFor([&] { return !bar->Searching(); }));
-    QTest::qWait(20);  // what it found has been delivered
+    vcl::testing::Wait(20);  // what it found has been delivered
     selectedWhileAsked = Selected();
   });
   form->Moveup1->Click();
@@ -326,48 +326,47 @@ TEST_F(FindTest, NoMatchMovesTheSelectionWhileACommandRuns) {
 // Shift+Del and Ctrl+E for its own editing); Ctrl+F and F3 belong to no menu item.
 TEST_F(FindTest, TheMenusShortcutsWorkFromTheFindField) {
   Open();
-  Press(Qt::Key_F, Qt::ControlModifier);
-  ASSERT_TRUE(Field()->hasFocus());
+  Press(kCtrlF);
+  ASSERT_TRUE(Field()->Focused());
   struct Row {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
+    vcl::TShortCut key;
     const char* caption;
   };
   const Row rows[] = {
-      {Qt::Key_N, Qt::ControlModifier, "New virtual disk"},
-      {Qt::Key_Delete, Qt::ShiftModifier, "Delete virtual disk"},
-      {Qt::Key_I, Qt::ControlModifier, "Import D80 to position x"},
-      {Qt::Key_E, Qt::ControlModifier, "Export D80 from position x"},
-      {Qt::Key_M, Qt::ControlModifier, "Move selected disk to position x"},
+      {'N' | vcl::scCtrl, "New virtual disk"},
+      {vcl::VK_DELETE | vcl::scShift, "Delete virtual disk"},
+      {'I' | vcl::scCtrl, "Import D80 to position x"},
+      {'E' | vcl::scCtrl, "Export D80 from position x"},
+      {'M' | vcl::scCtrl, "Move selected disk to position x"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
     modal.CancelInput();
-    Field()->setFocus();
-    QTest::keyClick(Field(), row.key, row.modifiers);
+    Field()->SetFocus();
+    vcl::testing::PressKey(*Field(), row.key);
     EXPECT_EQ(modal.Last().caption, row.caption);
     EXPECT_EQ(modal.Pending(), 0u);
   }
   modal.CancelFile();
-  QTest::keyClick(Field(), Qt::Key_O, Qt::ControlModifier);
+  vcl::testing::PressKey(*Field(), 'O' | vcl::scCtrl);
   EXPECT_EQ(modal.Last().kind, Kind::FileDialog);
   modal.AnswerMessageBox(vcl::IDOK);
-  QTest::keyClick(Field(), Qt::Key_F1);
+  vcl::testing::PressKey(*Field(), vcl::VK_F1);
   EXPECT_EQ(modal.Last().caption, "About");
 
-  std::vector<QKeySequence> keys;
-  for (const QAction* action : form->Widget()->actions()) {
-    if (!action->shortcut().isEmpty()) keys.push_back(action->shortcut());
+  // Every key the window takes, as it shows them: Ctrl+F and F3 once each, and in no menu.
+  std::vector<vcl::TShortCut> keys;
+  std::vector<vcl::TShortCut> menuKeys;
+  for (const vcl::testing::ShownShortCut& shown : vcl::testing::ShortCutsShown(*form)) {
+    keys.push_back(shown.key);
+    if (shown.menuItem) menuKeys.push_back(shown.key);
   }
-  const std::vector<QKeySequence> menuKeys = keys;
-  for (const QShortcut* shortcut : form->Widget()->findChildren<QShortcut*>()) {
-    keys.push_back(shortcut->key());
+  for (const vcl::TShortCut key : {kCtrlF, vcl::VK_F3}) {
+    EXPECT_EQ(std::ranges::count(keys, key), 1) << vcl::ShortCutToText(key);
+    EXPECT_EQ(std::ranges::count(menuKeys, key), 0) << vcl::ShortCutToText(key);
   }
-  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
-    EXPECT_EQ(std::ranges::count(keys, key), 1) << key.toString().toStdString();
-    EXPECT_EQ(std::ranges::count(menuKeys, key), 0) << key.toString().toStdString();
-  }
-  std::ranges::sort(keys, [](const QKeySequence& a, const QKeySequence& b) { return a < b; });
+  EXPECT_EQ(menuKeys.size(), 7u);  // the menus' own, Ctrl+O to F1: none of them lost
+  std::ranges::sort(keys);
   EXPECT_EQ(std::ranges::adjacent_find(keys), keys.end());  // no key does two things
 }
 

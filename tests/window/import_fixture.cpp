@@ -51,10 +51,6 @@ std::string Cp1250Path(const fs::path& path) {
   return *text;
 }
 
-QUrl LocalUrl(const fs::path& path) {
-  return QUrl::fromLocalFile(QString::fromStdString(path.string()));
-}
-
 ::testing::AssertionResult SameContainer(const Bytes& actual, const Bytes& expected) {
   const auto [a, e] = std::ranges::mismatch(actual, expected);
   if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
@@ -87,14 +83,12 @@ fs::path ImportTest::WriteImage(const std::string& relative, const Bytes& bytes)
   return path;
 }
 
-bool ImportTest::Drop(const QList<QUrl>& urls) {
-  return vcl::SimulateFileDrop(*form, urls);
+bool ImportTest::Drop(const std::vector<fs::path>& files, const std::vector<std::string>& remote) {
+  return vcl::testing::SimulateFileDrop(*form, files, remote);
 }
 
 bool ImportTest::DropFiles(const std::vector<fs::path>& paths) {
-  QList<QUrl> urls;
-  for (const fs::path& path : paths) urls << LocalUrl(path);
-  return Drop(urls);
+  return Drop(paths, {});
 }
 
 std::vector<std::string> ImportTest::DropList() const {

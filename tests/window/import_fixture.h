@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QList>
-#include <QString>
-#include <QUrl>
 #include <filesystem>
 #include <initializer_list>
 #include <ostream>
@@ -20,8 +17,6 @@ namespace import_testing {
 
 namespace fs = std::filesystem;
 using testing_support::Bytes;
-
-using ::PrintTo;  // QString
 
 // A recognised virtual disk (an SDOS image behind a labelled header); its name and geometry,
 // and so every byte behind the boot sector, differ from those of any other index.
@@ -41,8 +36,6 @@ std::vector<vcl::ScriptedRequest::Kind> KindsOf(const std::vector<vcl::ScriptedR
 
 // `path` (native, UTF-8) as the program's Windows-1250 text.
 std::string Cp1250Path(const fs::path& path);
-// A QUrl for a drop of the local file `path`.
-QUrl LocalUrl(const fs::path& path);
 
 // On a mismatch, names the virtual disk and the offset inside it instead of printing megabytes.
 ::testing::AssertionResult SameContainer(const Bytes& actual, const Bytes& expected);
@@ -57,8 +50,9 @@ class ImportTest : public WindowTest {
   Bytes ContainerNow() const;
   // Writes an image file (folders made as needed) and returns its path.
   fs::path WriteImage(const std::string& relative, const Bytes& bytes);
-  // Drops the files on the window as the shell does; false when the window refused the drop.
-  bool Drop(const QList<QUrl>& urls);
+  // Drops the files (and the URLs of files elsewhere, which carry no local file) on the window
+  // as the shell does; false when the window refused the drop.
+  bool Drop(const std::vector<fs::path>& files, const std::vector<std::string>& remote);
   bool DropFiles(const std::vector<fs::path>& paths);
 
   // The lines of the hidden drop list.

@@ -3,8 +3,6 @@
 // name, refused nested input, and the round trip through export.
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,8 +10,6 @@
 #include "platform/vcl/stdctrls.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
-
-using import_testing::PrintTo;
 
 namespace import_testing {
 namespace {
@@ -204,7 +200,7 @@ TEST_F(MenuImport, ImageThatCannotBeReadIsNamedAndNothingIsWritten) {
     EXPECT_EQ(report.kind, Kind::MessageBox);
     EXPECT_EQ(report.caption, U("Chyba načítání D80"));
     EXPECT_EQ(report.flags & 0xF0, vcl::MB_ICONERROR);
-    EXPECT_TRUE(report.text.contains(Q(path))) << report.text.toStdString();
+    EXPECT_TRUE(Has(report.text, Q(path))) << report.text;
     EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
     EXPECT_EQ(Status(), kReady);
     modal.AcknowledgeOkBoxes(false);
@@ -289,15 +285,13 @@ TEST_F(MenuImport, ShowsTheFileBeingReadAndLetsMessagesThroughBeforeTheRead) {
   const fs::path path = WriteImage("Obrázky disket/hra č. 1.d80", image);
   const Bytes later = SdosImage("LATER", 40, 9);
   std::string statusThen;
+  vcl::TMainThreadQueue queue;
   modal.AnswerInput("1").AnswerFile(Q(path), [&] {
     // Runs where the import lets pending messages through once the dialog has closed.
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-          statusThen = Status();
-          WriteBytes(path, later);  // what the file holds from now on is what gets read
-        },
-        Qt::QueuedConnection);
+    queue.Post([&] {
+      statusThen = Status();
+      WriteBytes(path, later);  // what the file holds from now on is what gets read
+    });
   });
 
   form->MenuImportD80->Click();
@@ -313,9 +307,7 @@ TEST_F(MenuImport, RemembersTheFolderAndNameOfTheLastImportedFile) {
   const fs::path first = WriteImage("Obrázky disket/hra č. 1.d80", image);
   const fs::path second = WriteImage("jiné/hra 2.d80", SdosImage("HRA2", 40, 9));
   const fs::path dropped = WriteImage("dropped/x.d80", SdosImage("X", 40, 9));
-  const auto folderOf = [](const fs::path& path) {
-    return QString::fromStdString(path.parent_path().string() + "/");
-  };
+  const auto folderOf = [](const fs::path& path) { return Q(path.parent_path()) + "/"; };
 
   modal.AnswerInput("0").AnswerFile(Q(first));
   form->MenuImportD80->Click();
@@ -329,7 +321,7 @@ TEST_F(MenuImport, RemembersTheFolderAndNameOfTheLastImportedFile) {
   const auto dialogs = modal.RequestsOf(Kind::FileDialog);
   ASSERT_EQ(dialogs.size(), 3u);
   EXPECT_FALSE(dialogs[0].save);
-  EXPECT_EQ(dialogs[0].initialDir, QCoreApplication::applicationDirPath() + "/");
+  EXPECT_EQ(dialogs[0].initialDir, Q(ProgramFile().parent_path()) + "/");
   EXPECT_EQ(dialogs[0].fileName, "");
   EXPECT_EQ(dialogs[1].initialDir, folderOf(first));
   EXPECT_EQ(dialogs[1].fileName, U("hra č. 1.d80"));
@@ -356,19 +348,17 @@ TEST_F(MenuImport, InputWhileTheImportLetsMessagesThroughIsRefused) {
   OpenABCD();
   const fs::path other = WriteImage("other.d80", SdosImage("OTHER", 40, 9));
   bool ran = false;
+  vcl::TMainThreadQueue later;
   modal.AnswerInput("1").AnswerFile(Q(imagePath), [&] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-          ran = true;
-          // Each of these would ask for a position or flip the mode if it ran nested.
-          form->MenuImportD80->Click();
-          form->Createnewdisk1->Click();
-          form->Deletedisk2->Click();
-          form->Imoprtrewrite1->Click();
-          EXPECT_TRUE(DropFiles({other}));
-        },
-        Qt::QueuedConnection);
+    later.Post([&] {
+      ran = true;
+      // Each of these would ask for a position or flip the mode if it ran nested.
+      form->MenuImportD80->Click();
+      form->Createnewdisk1->Click();
+      form->Deletedisk2->Click();
+      form->Imoprtrewrite1->Click();
+      EXPECT_TRUE(DropFiles({other}));
+    });
   });
 
   form->MenuImportD80->Click();

@@ -3,21 +3,17 @@
 // and whole folders read back.
 #pragma once
 
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QMenu>
-#include <QTest>
-#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/files_window.h"
 #include "app/find_bar.h"
+#include "platform/vcl/testing/user_input.h"
 #include "tests/support/fat12_builder.h"
 #include "tests/window/command_test.h"
 
@@ -82,7 +78,7 @@ inline std::map<std::string, Bytes> FilesUnder(const fs::path& folder) {
 }
 
 inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 20'000) {
-  return QTest::qWaitFor(done, milliseconds);
+  return vcl::testing::WaitUntil(done, milliseconds);
 }
 
 class LookInsideTest : public CommandTest {
@@ -90,62 +86,62 @@ class LookInsideTest : public CommandTest {
   // The files windows the form has open.
   std::vector<FilesWindow*> FilesWindows() const {
     std::vector<FilesWindow*> windows;
-    for (QObject* child : form->Widget()->children()) {
-      if (auto* window = dynamic_cast<FilesWindow*>(child); window && window->isVisible()) {
+    for (vcl::TForm* owned : form->OwnedForms()) {
+      if (auto* window = dynamic_cast<FilesWindow*>(owned); window && window->Visible()) {
         windows.push_back(window);
       }
     }
     return windows;
   }
 
-  // The list's context menu as the mouse asks for it on `line`, or the Menu key on the selected
-  // line; the menu when it came up.
-  QMenu* ContextMenu(int line, bool keyboard = false) {
-    QListWidget* list = form->ListBox1->Widget();
-    QWidget* target = list->viewport();
-    QPoint at(40, 40);
+  // The list's popup menu as the mouse asks for it on `line`, or the Menu key on the selected
+  // line: the menu as it came up (its answer queued before: modal.LeavePopup(), say), or nothing
+  // when none came up.
+  std::optional<vcl::ScriptedRequest> ContextMenu(int line, bool keyboard = false) {
+    const std::size_t before = modal.Requests().size();
     if (keyboard) {
-      target = list;
+      vcl::testing::PressMenuKey(*form->ListBox1);
     } else {
-      at = list->visualItemRect(list->item(line)).center();
+      vcl::testing::RightClickLine(*form->ListBox1, line);
     }
-    QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
-                            target->mapToGlobal(at));
-    QCoreApplication::sendEvent(target, &event);
-    QMenu* menu = form->PopupMenu1->Menu();
-    return menu->isVisible() ? menu : nullptr;
+    if (modal.Requests().size() == before || modal.Last().kind != Kind::Popup) return {};
+    return modal.Last();
   }
 
   // The window of the disk at `position`, opened through the popup menu.
   FilesWindow* OpenFiles(int position) {
-    QMenu* menu = ContextMenu(position);
-    if (!menu) return nullptr;
-    form->Filesonthisdisk1->Action()->trigger();
-    menu->close();
+    modal.ChoosePopupItem(0);
+    if (!ContextMenu(position)) return nullptr;
     const auto windows = FilesWindows();
     const auto found = std::ranges::find_if(
         windows, [position](FilesWindow* window) { return window->Position() == position; });
     return found == windows.end() ? nullptr : *found;
   }
 
-  // The tree's items by their path from the root ("/Hry řeší/PRINCE.EXE"), folders expanded.
-  static std::map<std::string, QTreeWidgetItem*> ItemsByPath(QTreeWidget* tree) {
-    std::map<std::string, QTreeWidgetItem*> items;
-    std::function<void(QTreeWidgetItem*, const std::string&)> walk =
-        [&](QTreeWidgetItem* item, const std::string& parent) {
-          const std::string path = parent + "/" + item->text(0).toStdString();
-          items[path] = item;
-          for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), path);
-        };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), "");
+  // The tree's nodes by their path from the root ("/Hry řeší/PRINCE.EXE"), as the tree shows
+  // them.
+  static std::map<std::string, vcl::TTreeNode*> ItemsByPath(vcl::TTreeView* tree) {
+    std::map<std::string, vcl::TTreeNode*> items;
+    std::function<void(vcl::TTreeNode*, const std::string&)> walk = [&](vcl::TTreeNode* node,
+                                                                        const std::string& parent) {
+      const std::string path = parent + "/" + vcl::WideToUtf8(node->Text(0));
+      items[path] = node;
+      for (vcl::TTreeNode* child : tree->Children(node)) walk(child, path);
+    };
+    for (vcl::TTreeNode* top : tree->Children(nullptr)) walk(top, "");
     return items;
   }
 
-  // Selects exactly the items at `paths`.
-  static void SelectPaths(QTreeWidget* tree, const std::vector<std::string>& paths) {
-    tree->clearSelection();
+  // Selects exactly the nodes at `paths`.
+  static void SelectPaths(vcl::TTreeView* tree, const std::vector<std::string>& paths) {
+    tree->ClearSelection();
     const auto items = ItemsByPath(tree);
-    for (const std::string& path : paths) items.at(path)->setSelected(true);
+    for (const std::string& path : paths) items.at(path)->SetSelected(true);
+  }
+
+  // A text of a node's column, UTF-8.
+  static std::string TextOf(const vcl::TTreeNode* node, int column) {
+    return vcl::WideToUtf8(node->Text(column));
   }
 };
 

@@ -1,12 +1,6 @@
-// Test main of the window: Qt's offscreen platform unless told otherwise, one QApplication.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <cstdlib>
+// Test main of the window's tests: the window system as tests need it (see test_main.h).
+#include "platform/vcl/testing/test_main.h"
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vcl::testing::RunWindowTests(argc, argv);
 }

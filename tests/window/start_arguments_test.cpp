@@ -1,20 +1,10 @@
 // Starting with a container on the command line (as a file manager starts the window): it is
 // opened as Open opens it, failures included; and the words the command line may hold.
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTranslator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/qt_translations.h"
 #include "tests/window/command_test.h"
 
 namespace window_test {
@@ -32,7 +22,7 @@ struct OpenedState {
   int diskCount = 0;
   bool imageMenu = false;
   std::string status;
-  std::vector<QString> boxes;  // caption, text, flags of each
+  std::vector<std::string> boxes;  // caption, text, flags of each
   friend bool operator==(const OpenedState&, const OpenedState&) = default;
 };
 
@@ -40,7 +30,7 @@ void PrintTo(const OpenedState& state, std::ostream* os) {
   *os << "{dir " << state.openDir << ", name " << state.containerFileName << ", path "
       << state.containerPath << ", " << state.lines.size() << " lines, count " << state.diskCount
       << ", menu " << state.imageMenu << ", status '" << state.status << "', boxes";
-  for (const QString& box : state.boxes) *os << " [" << box.toStdString() << "]";
+  for (const std::string& box : state.boxes) *os << " [" << box << "]";
   *os << "}";
 }
 
@@ -68,16 +58,13 @@ class StartWithContainer : public CommandTest, public ::testing::WithParamInterf
                       Status(),
                       {}};
     for (const vcl::ScriptedRequest& box : Boxes()) {
-      state.boxes.push_back(box.caption + " | " + box.text + " | " + QString::number(box.flags));
+      state.boxes.push_back(box.caption + " | " + box.text + " | " + std::to_string(box.flags));
     }
     return state;
   }
 
   // The step of the message loop in which a start-up open runs.
-  static void RunTheLoopOnce() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
+  static void RunTheLoopOnce() { vcl::Application->ProcessMessages(); }
 
   // A fresh window, as though the program had been started anew.
   void Restart() {
@@ -95,13 +82,13 @@ TEST_P(StartWithContainer, EndsAsOpenDoes) {
   if (row.exists)
     WriteBytes(path, Concat({MakeSlot({}, MakeSdosImage("DEMO", 80, 9, true)),
                              MakeSlot({}, MakeFat12Image("NO NAME"))}));
-  const QString current = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(Q(dir.Path())));
+  const fs::path current = fs::current_path();
+  fs::current_path(dir.Path());
   if (!row.exists) modal.AnswerMessageBox(vcl::IDOK);
-  OpenAtStart(row.asRelative ? "two disks.vrx" : Q(path));
+  OpenAtStart(row.asRelative ? u"two disks.vrx" : path.u16string());
   EXPECT_EQ(form->ContainerPath, "") << "opened before the message loop runs";
   RunTheLoopOnce();
-  QDir::setCurrent(current);
+  fs::current_path(current);
   const OpenedState started = State();
 
   Restart();
@@ -122,7 +109,7 @@ TEST_P(StartWithContainer, EndsAsOpenDoes) {
   if (!row.exists) {
     EXPECT_EQ(started.boxes[0], U("Chyba načítání VRX | Soubor ") + Q(path) +
                                     U(" se nepodařilo otevřít.  | ") +
-                                    QString::number(vcl::MB_ICONERROR));
+                                    std::to_string(vcl::MB_ICONERROR));
   }
 }
 
@@ -134,11 +121,11 @@ TEST_F(StartWithContainer, NameOutsideTheCodePageIsRefused) {
   const fs::path path = dir / "\xE6\x97\xA5\xE6\x9C\xAC.vrx";  // two CJK characters
   WriteBytes(path, MakeSlot({}, MakeSdosImage("DEMO", 80, 9, true)));
   modal.AnswerMessageBox(vcl::IDOK);
-  OpenAtStart(Q(path));
+  OpenAtStart(path.u16string());
   RunTheLoopOnce();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, ProgramTitle());
-  EXPECT_TRUE(Boxes()[0].text.contains("Windows-1250")) << Boxes()[0].text.toStdString();
+  EXPECT_TRUE(Has(Boxes()[0].text, "Windows-1250")) << Boxes()[0].text;
   EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR | vcl::MB_OK);
   EXPECT_EQ(form->ContainerPath, "");
   EXPECT_TRUE(Lines().empty());
@@ -176,101 +163,36 @@ INSTANTIATE_TEST_SUITE_P(Words, EarlyAnswers, ::testing::ValuesIn(kEarlyRows), R
 
 struct ContainerRow {
   const char* name;
-  QStringList words;  // after the program's name, once Qt has taken its options
-  std::optional<QString> path;
+  std::vector<std::u16string> words;  // after the program's name, once the toolkit took its own
+  std::optional<std::u16string> path;
   const char* error;  // the start of the message; empty when none
 };
 const ContainerRow kContainerRows[] = {
     {"Nothing", {}, std::nullopt, ""},
-    {"OnePath", {"/media/card/disks.vrx"}, "/media/card/disks.vrx", ""},
-    {"NameWithBlanks", {"my disks.vrx"}, "my disks.vrx", ""},
-    {"DashIsAName", {"-"}, "-", ""},
-    {"AfterDoubleDash", {"--", "--odd.vrx"}, "--odd.vrx", ""},
-    {"UnknownOption", {"--bogus", "a.vrx"}, std::nullopt, "'--bogus' is not an option"},
-    {"TwoContainers", {"a.vrx", "b.vrx"}, std::nullopt, "only one CONTAINER"},
+    {"OnePath", {u"/media/card/disks.vrx"}, u"/media/card/disks.vrx", ""},
+    {"NameWithBlanks", {u"my disks.vrx"}, u"my disks.vrx", ""},
+    {"DashIsAName", {u"-"}, u"-", ""},
+    {"AfterDoubleDash", {u"--", u"--odd.vrx"}, u"--odd.vrx", ""},
+    {"UnknownOption", {u"--bogus", u"a.vrx"}, std::nullopt, "'--bogus' is not an option"},
+    {"TwoContainers", {u"a.vrx", u"b.vrx"}, std::nullopt, "only one CONTAINER"},
 };
 
 class StartContainers : public ::testing::TestWithParam<ContainerRow> {};
 
 TEST_P(StartContainers, AreRead) {
   const ContainerRow& row = GetParam();
-  const StartContainer start = ReadStartContainer(QStringList{"vrek-tools"} + row.words);
+  std::vector<std::u16string> words = {u"vrek-tools"};
+  words.insert(words.end(), row.words.begin(), row.words.end());
+  const StartContainer start = ReadStartContainer(words);
   EXPECT_EQ(start.path, row.path);
   if (std::string_view(row.error).empty()) {
-    EXPECT_TRUE(start.error.isEmpty()) << start.error.toStdString();
+    EXPECT_TRUE(start.error.empty()) << start.error;
   } else {
-    EXPECT_TRUE(start.error.startsWith(row.error)) << start.error.toStdString();
+    EXPECT_TRUE(start.error.starts_with(row.error)) << start.error;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, StartContainers, ::testing::ValuesIn(kContainerRows), RowName());
-
-// ---- Qt's own texts
-
-// The Yes, No and Cancel of the data-loss question, and a file dialog's texts, as Qt shows
-// them once the translations for `locale` are installed.
-struct QtTexts {
-  QString yes;
-  QString no;
-  QString cancel;
-  QString lookIn;  // the open dialog's "Look in:" label
-};
-
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
-QtTexts ShownUnder(const QLocale& locale, bool& loaded) {
-  QTranslator* translator = InstallQtTranslations(locale);
-  loaded = translator != nullptr;
-  QMessageBox box(QMessageBox::Warning, "caption", "text",
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  QFileDialog dialog;
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  const QLabel* lookIn = dialog.findChild<QLabel*>("lookInLabel");
-  QtTexts texts{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
-                box.button(QMessageBox::Cancel)->text(), lookIn ? lookIn->text() : "(none)"};
-  if (translator) {
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
-  }
-  return texts;
-}
-
-bool CzechTranslationInstalled() {
-  QTranslator probe;
-  return probe.load(QLocale(QLocale::Czech, QLocale::Czechia), "qtbase", "_",
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-}
-
-TEST(QtTranslations, CzechUserGetsCzechButtonsAndDialogs) {
-  if (!CzechTranslationInstalled()) {
-    GTEST_SKIP() << "Qt's Czech translation (qt6-translations-l10n) is not installed";
-  }
-  bool loaded = false;
-  const QtTexts texts = ShownUnder(QLocale(QLocale::Czech, QLocale::Czechia), loaded);
-  EXPECT_TRUE(loaded);
-  EXPECT_EQ(texts.yes, U("&Ano"));
-  EXPECT_EQ(texts.no, U("&Ne"));
-  EXPECT_EQ(texts.cancel, U("Zrušit"));
-  EXPECT_EQ(texts.lookIn, U("Hledat v:"));
-}
-
-// Qt's texts stay as they are for everyone else, also where Qt has a translation.
-TEST(QtTranslations, OtherUsersKeepQtsTexts) {
-  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                QLocale(QLocale::German, QLocale::Germany),
-                                QLocale(QLocale::Slovak, QLocale::Slovakia), QLocale::c()}) {
-    SCOPED_TRACE(locale.name().toStdString());
-    bool loaded = true;
-    const QtTexts texts = ShownUnder(locale, loaded);
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(texts.yes, "&Yes");
-    EXPECT_EQ(texts.no, "&No");
-    EXPECT_EQ(texts.cancel, "Cancel");
-    EXPECT_EQ(texts.lookIn, "Look in:");
-  }
-}
 
 }  // namespace
 }  // namespace window_test

@@ -1,16 +1,10 @@
 // The window as start-up leaves it, its form settings, and Open: listing, proposals, cancel and
 // files that cannot be read.
-#include <QAction>
-#include <QFontInfo>
-#include <QKeySequence>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <string>
 #include <vector>
 
+#include "platform/text/cp1250.h"
+#include "platform/vcl/testing/user_input.h"
 #include "tests/window/command_test.h"
 
 namespace window_test {
@@ -50,7 +44,7 @@ TEST_F(StartTest, FieldsAndStateAfterCreation) {
   EXPECT_FALSE(form->Image1->Enabled());
   EXPECT_FALSE(form->Imoprtrewrite1->Checked());
 
-  const std::string appDir = QCoreApplication::applicationDirPath().toStdString() + "/";
+  const std::string appDir = ProgramFile().parent_path().string() + "/";
   EXPECT_EQ(form->AppDir, appDir);
   EXPECT_EQ(form->ImportDir, appDir);
   EXPECT_EQ(form->OpenDir, appDir);
@@ -69,66 +63,63 @@ TEST_F(StartTest, FieldsAndStateAfterCreation) {
 
 TEST_F(StartTest, FormAsDesigned) {
   EXPECT_EQ(form->Caption(), "Vrek Tools (v0.x development!)");
-  EXPECT_EQ(form->Widget()->windowTitle(), "Vrek Tools (v0.x development!)");
+  EXPECT_EQ(form->CaptionW(), u"Vrek Tools (v0.x development!)");  // the title bar's
 
   // The menu bar, and every item with its caption as shown, its shortcut and its place.
   struct ItemRow {
     vcl::TMenuItem* item;
     const char* caption;
-    QKeySequence shortcut;
+    vcl::TShortCut shortcut;
   };
-  const std::vector<ItemRow> file = {{form->Open1, "Open", QKeySequence(Qt::CTRL | Qt::Key_O)}};
+  const std::vector<ItemRow> file = {{form->Open1, "Open", 'O' | vcl::scCtrl}};
   const std::vector<ItemRow> image = {
-      {form->Createnewdisk1, "  Create empty disk", QKeySequence(Qt::CTRL | Qt::Key_N)},
-      {form->Deletedisk2, "  Delete disk", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-      {form->N1, "-", QKeySequence()},
-      {form->Imoprtrewrite1, "  Import means rewrite", QKeySequence()},
-      {form->MenuImportD80, "  Import D40/80 image", QKeySequence(Qt::CTRL | Qt::Key_I)},
-      {form->ExportD4080file1, "  Export D40/80 image", QKeySequence(Qt::CTRL | Qt::Key_E)},
-      {form->N2, "-", QKeySequence()},
-      {form->Moveup1, "  Move disk", QKeySequence(Qt::CTRL | Qt::Key_M)},
+      {form->Createnewdisk1, "  Create empty disk", 'N' | vcl::scCtrl},
+      {form->Deletedisk2, "  Delete disk", vcl::VK_DELETE | vcl::scShift},
+      {form->N1, "-", vcl::scNone},
+      {form->Imoprtrewrite1, "  Import means rewrite", vcl::scNone},
+      {form->MenuImportD80, "  Import D40/80 image", 'I' | vcl::scCtrl},
+      {form->ExportD4080file1, "  Export D40/80 image", 'E' | vcl::scCtrl},
+      {form->N2, "-", vcl::scNone},
+      {form->Moveup1, "  Move disk", 'M' | vcl::scCtrl},
   };
-  const std::vector<ItemRow> help = {{form->About1, "About", QKeySequence(Qt::Key_F1)}};
+  const std::vector<ItemRow> help = {{form->About1, "About", vcl::VK_F1}};
   const std::vector<std::pair<vcl::TMenuItem*, const std::vector<ItemRow>*>> menus = {
       {form->File1, &file}, {form->Image1, &image}, {form->Help1, &help}};
 
-  const QList<QAction*> bar = form->Widget()->menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  const std::vector<vcl::testing::ShownItem> bar = vcl::testing::MenuBarShown(*form);
+  ASSERT_EQ(bar.size(), 3u);
+  ASSERT_EQ(form->MainMenu1->Items().size(), 3u);
   const char* const menuCaptions[] = {"File", "Image", "Help"};
-  for (int m = 0; m < 3; ++m) {
+  for (std::size_t m = 0; m < 3; ++m) {
     SCOPED_TRACE(menuCaptions[m]);
-    vcl::TMenuItem* menu = menus[static_cast<std::size_t>(m)].first;
-    const std::vector<ItemRow>& rows = *menus[static_cast<std::size_t>(m)].second;
-    EXPECT_EQ(bar[m]->text(), menuCaptions[m]);
-    EXPECT_EQ(bar[m]->menu(), menu->Menu());
-    const QList<QAction*> shown = menu->Menu()->actions();
-    ASSERT_EQ(shown.size(), static_cast<qsizetype>(rows.size()));
+    vcl::TMenuItem* menu = menus[m].first;
+    const std::vector<ItemRow>& rows = *menus[m].second;
+    EXPECT_EQ(bar[m].caption, menuCaptions[m]);
+    EXPECT_EQ(form->MainMenu1->Items()[m], menu);
+    const std::vector<vcl::testing::ShownItem>& shown = bar[m].items;
+    ASSERT_EQ(shown.size(), rows.size());
+    ASSERT_EQ(menu->Children().size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       SCOPED_TRACE(rows[i].caption);
-      EXPECT_EQ(shown[static_cast<qsizetype>(i)], rows[i].item->Action());
+      EXPECT_EQ(menu->Children()[i], rows[i].item);
       EXPECT_EQ(rows[i].item->Caption(), rows[i].caption);
-      if (std::string(rows[i].caption) == "-") {
-        EXPECT_TRUE(rows[i].item->Action()->isSeparator());
-      } else {
-        EXPECT_EQ(rows[i].item->Action()->text(), rows[i].caption);
-      }
+      EXPECT_EQ(shown[i].caption, rows[i].caption);  // "-" for a separator
       EXPECT_EQ(rows[i].item->ShortCut(), rows[i].shortcut);
+      EXPECT_EQ(shown[i].shortcut, rows[i].shortcut);
     }
   }
-  EXPECT_TRUE(form->Imoprtrewrite1->Action()->isCheckable());
+  EXPECT_TRUE(bar[1].items[3].checkable);  // "  Import means rewrite"
 
   // Laid out as designed once shown: the list and the status line fill the area below the
   // menu bar, 694 x 455.
   ShowAndActivate();
-  QMainWindow* window = form->Widget();
-  EXPECT_EQ(window->width(), 694);
-  EXPECT_EQ(window->height() - window->menuBar()->height(), 455);
-  EXPECT_EQ(form->ListBox1->Widget()->geometry(), QRect(0, 2, 694, 434));
-  EXPECT_EQ(form->StatusBar1->Widget()->height(), 19);
-  EXPECT_EQ(form->StatusBar1->Widget()->width(), 694);
-  EXPECT_TRUE(QFontInfo(form->ListBox1->Widget()->font()).fixedPitch());
-  EXPECT_EQ(form->ListBox1->Widget()->selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_FALSE(form->ListBox3->Widget()->isVisible());
+  EXPECT_EQ(form->ClientWidth(), 694);
+  EXPECT_EQ(form->ClientHeight(), 455);
+  EXPECT_EQ(form->ListBox1->BoundsRect(), (vcl::TRect{0, 2, 694, 436}));
+  EXPECT_EQ(form->StatusBar1->BoundsRect().Height(), 19);
+  EXPECT_EQ(form->StatusBar1->BoundsRect().Width(), 694);
+  EXPECT_TRUE(form->ListBox1->Font().fixedPitch);
+  EXPECT_FALSE(form->ListBox3->Showing());
 }
 
 TEST_F(StartTest, ImageMenuDoesNothingUntilAContainerIsListed) {
@@ -138,13 +129,10 @@ TEST_F(StartTest, ImageMenuDoesNothingUntilAContainerIsListed) {
     SCOPED_TRACE(item->Caption());
     item->Click();
   }
-  const std::pair<Qt::Key, Qt::KeyboardModifiers> shortcuts[] = {
-      {Qt::Key_N, Qt::ControlModifier},
-      {Qt::Key_Delete, Qt::ShiftModifier},
-      {Qt::Key_I, Qt::ControlModifier},
-      {Qt::Key_E, Qt::ControlModifier},
-      {Qt::Key_M, Qt::ControlModifier}};
-  for (const auto& [key, modifiers] : shortcuts) Press(key, modifiers);
+  for (const vcl::TShortCut key : {'N' | vcl::scCtrl, vcl::VK_DELETE | vcl::scShift,
+                                   'I' | vcl::scCtrl, 'E' | vcl::scCtrl, 'M' | vcl::scCtrl}) {
+    Press(static_cast<vcl::TShortCut>(key));
+  }
 
   EXPECT_TRUE(modal.Requests().empty());
   EXPECT_EQ(Status(), "Ready");
@@ -154,7 +142,7 @@ TEST_F(StartTest, ImageMenuDoesNothingUntilAContainerIsListed) {
 TEST_F(StartTest, F1ShowsAboutAndCtrlOShowsTheOpenDialog) {
   ShowAndActivate();
   modal.AnswerMessageBox(vcl::IDOK);
-  Press(Qt::Key_F1);
+  Press(vcl::VK_F1);
   ASSERT_EQ(modal.Requests().size(), 1u);
   EXPECT_EQ(modal.Last().kind, Kind::MessageBox);
   EXPECT_EQ(modal.Last().text, "Yes. It works! (BUT BE CAREFUL :)");
@@ -163,14 +151,16 @@ TEST_F(StartTest, F1ShowsAboutAndCtrlOShowsTheOpenDialog) {
   EXPECT_EQ(Status(), "Ready");  // About leaves the status line alone
 
   modal.CancelFile();
-  Press(Qt::Key_O, Qt::ControlModifier);
+  Press('O' | vcl::scCtrl);
   ASSERT_EQ(modal.Requests().size(), 2u);
   const vcl::ScriptedRequest& open = modal.Last();
   EXPECT_EQ(open.kind, Kind::FileDialog);
   EXPECT_FALSE(open.save);
   // Six choices, each its own mask, the first meaning every file (also those without a dot).
-  EXPECT_EQ(open.nameFilters, QStringList({"*.* (*)", "*.d80 (*.d80)", "*.d40 (*.d40)",
-                                           "*.img (*.img)", "*.raw (*.raw)", "*.vrx (*.vrx)"}));
+  const std::vector<vcl::FileFilter> filters = {{u"*.*", {u"*.*"}},     {u"*.d80", {u"*.d80"}},
+                                                {u"*.d40", {u"*.d40"}}, {u"*.img", {u"*.img"}},
+                                                {u"*.raw", {u"*.raw"}}, {u"*.vrx", {u"*.vrx"}}};
+  EXPECT_EQ(open.filters, filters);
   EXPECT_TRUE(open.fileMustExist);
   EXPECT_TRUE(open.showHidden);
   EXPECT_FALSE(open.overwritePrompt);
@@ -198,7 +188,7 @@ TEST_F(OpenTest, ListsEveryVirtualDiskOfTheContainer) {
   EXPECT_EQ(form->ContainerFileName, "sparse.vrx");
   EXPECT_EQ(form->OpenDir, dir.Path().string() + "/");
   EXPECT_TRUE(form->Image1->Enabled());
-  EXPECT_TRUE(form->Createnewdisk1->Action()->isEnabled());
+  EXPECT_TRUE(vcl::testing::MenuBarShown(*form).at(1).items.at(0).enabled);
   EXPECT_EQ(Selected(), -1);
   EXPECT_EQ(Status(), kReady);
   EXPECT_TRUE(Boxes().empty());
@@ -222,7 +212,7 @@ TEST_F(OpenTest, ProposesTheLastContainerAndReplacesTheList) {
   ASSERT_EQ(dialogs.size(), 3u);
   const std::string appDir = form->AppDir;
   EXPECT_EQ(dialogs[0].fileName, "");  // the first Open: no name, in the program's folder
-  EXPECT_EQ(dialogs[0].initialDir, QString::fromStdString(appDir));
+  EXPECT_EQ(dialogs[0].initialDir, appDir);
   EXPECT_EQ(dialogs[1].fileName, "first.vrx");
   EXPECT_EQ(dialogs[1].initialDir, Q(dir.Path()) + "/");
   EXPECT_EQ(dialogs[2].fileName, "second.vrx");
@@ -302,7 +292,7 @@ TEST_P(OpenUnreadable, ReportsThePathAndKeepsTheList) {
   const std::vector<std::string> lines = Lines();
   const fs::path chosen = dir / (row.folder ? "folder.vrx" : "gone.vrx");
   if (row.folder) fs::create_directory(chosen);
-  const QString message = "Soubor " + Q(chosen) + U(" se nepodařilo otevřít. ");
+  const std::string message = "Soubor " + Q(chosen) + U(" se nepodařilo otevřít. ");
   modal.Clear();
 
   modal.AnswerFile(Q(chosen)).AnswerMessageBox(vcl::IDOK);

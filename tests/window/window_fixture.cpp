@@ -1,12 +1,23 @@
 // The fixture of the window's tests.
 #include "tests/window/window_fixture.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QTest>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/testing/user_input.h"
+
+std::filesystem::path ProgramFile() {
+#ifdef _WIN32
+  std::wstring name(32768, L'\0');
+  name.resize(GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size())));
+  return std::filesystem::path(name);
+#else
+  return std::filesystem::read_symlink("/proc/self/exe");
+#endif
+}
 
 void WindowTest::SetUp() {
   vcl::Application->CreateForm(Form1);
@@ -20,16 +31,11 @@ void WindowTest::TearDown() {
 }
 
 void WindowTest::ShowAndActivate() {
-  form->Show();
-  QMainWindow* window = form->Widget();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(vcl::testing::ShowActive(*form));
 }
 
-void WindowTest::Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-  QWidget* target = QApplication::activeWindow();
-  ASSERT_NE(target, nullptr);
-  QTest::keyClick(target, key, modifiers);
+void WindowTest::Press(vcl::TShortCut key) {
+  vcl::testing::PressKey(key);
 }
 
 std::filesystem::path WindowTest::OpenContainer(const testing_support::Bytes& bytes,

@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/vcl/keys.h"
 #include "platform/vcl/testing/scripted_modal.h"
 #include "tests/support/test_files.h"
 
-// Shows QString values as text in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
+// The program file of this test, as the system names it (an independent view of ParamStr(0)).
+std::filesystem::path ProgramFile();
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -27,8 +25,8 @@ class WindowTest : public ::testing::Test {
 
   // Shows the window and waits until it is active, so that shortcuts reach it.
   void ShowAndActivate();
-  // Sends a key press with modifiers to the active window.
-  void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Sends a key press (with its modifiers) to the active window.
+  static void Press(vcl::TShortCut key);
 
   // Writes `bytes` as a container in the temporary folder, then opens it through Open (the
   // scripted file dialog answers with its path). Returns the path.
@@ -40,11 +38,16 @@ class WindowTest : public ::testing::Test {
   // The status line, as Windows-1250 text.
   std::string Status() const;
 
-  // A QString from a UTF-8 literal (the way tests spell the Czech texts).
-  static QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-  // A QString path for the scripted file dialog.
-  static QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+  // A text of the scripted dialogs from a UTF-8 literal (the way tests spell the Czech texts).
+  static std::string U(const char* utf8) { return utf8; }
+  // A path as the scripted file dialog gives it, and as the dialogs' texts show it (UTF-8).
+  static std::string Q(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+  }
+  // Whether `text` holds `part`.
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
   }
 
   vcl::ScriptedModal modal;

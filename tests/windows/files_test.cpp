@@ -83,6 +83,92 @@ TEST_P(WideNames, WrittenReadAndReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Names, WideNames, ::testing::ValuesIn(kWideNames), RowName());
 
+// The path every call is given reads as Windows' own programs read it: made absolute, '/' as
+// '\\', "." and ".." taken out, trailing dots and blanks of the last name dropped, a drive
+// alone as its current folder, a device's name as the device; and in the "\\?\" form, which
+// reaches past MAX_PATH on every Windows.
+struct SystemPathCase {
+  const char* name;
+  std::wstring given;
+  std::wstring read;  // "<here>" is the current folder, without its last '\\'
+};
+
+const SystemPathCase kSystemPaths[] = {
+    {"Relative", L"a/b\\c.txt", L"\\\\?\\<here>\\a\\b\\c.txt"},
+    {"DotsTakenOut", L"a\\.\\b\\..\\c", L"\\\\?\\<here>\\a\\c"},
+    {"TrailingBlank", L"sp ", L"\\\\?\\<here>\\sp"},
+    {"TrailingDotsAndBlanks", L"sp. .", L"\\\\?\\<here>\\sp"},
+    {"Empty", L"", L"\\\\?\\<here>"},
+    {"NullDevice", L"NUL", L"\\\\.\\NUL"},
+    {"DeviceWithAnExtension", L"out\\com1.img", L"\\\\.\\com1"},
+    {"LongFormAsItIs", L"\\\\?\\Z:\\x ", L"\\\\?\\Z:\\x "},
+    {"Share", L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+};
+
+class SystemPaths : public ::testing::TestWithParam<SystemPathCase> {};
+
+TEST_P(SystemPaths, ReadAsWindowsReadsThem) {
+  wchar_t here[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, here);
+  ASSERT_GT(n, 0u);
+  std::wstring folder(here, n);
+  if (folder.ends_with(L'\\')) folder.pop_back();
+  std::wstring expected = GetParam().read;
+  if (const std::size_t at = expected.find(L"<here>"); at != std::wstring::npos) {
+    expected.replace(at, 6, folder);
+  }
+  EXPECT_EQ(files::SystemPath(fs::path(GetParam().given)).wstring(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SystemPaths, ::testing::ValuesIn(kSystemPaths), RowName());
+
+// A drive alone is the current folder of that drive.
+TEST(WindowsFiles, ADriveAloneIsItsCurrentFolder) {
+  const fs::path here = fs::current_path();
+  const std::wstring drive = here.root_name().wstring();
+  EXPECT_EQ(files::KindOf(files::SystemPath(fs::path(drive))), files::PathKind::kFolder);
+  EXPECT_TRUE(files::IdentityOf(files::SystemPath(fs::path(drive))) == files::IdentityOf(here));
+}
+
+// Files past MAX_PATH in all are made, found and told apart by their "\\?\" form.
+TEST(WindowsFiles, SystemPathsReachPastMaxPath) {
+  const TempDir dir;
+  fs::path deep = files::SystemPath(dir.Path());
+  for (int i = 0; i < 3; ++i) {
+    deep /= std::wstring(100, static_cast<wchar_t>(L'a' + i));
+    ASSERT_EQ(files::MakeFolder(deep), files::FolderStatus::kMade);
+  }
+  const fs::path file = deep / L"file.txt";
+  ASSERT_GT(file.native().size(), static_cast<std::size_t>(MAX_PATH));
+  files::Creation created = files::CreateExclusive(file);
+  ASSERT_EQ(created.status, files::CreateStatus::kCreated);
+  const std::optional<files::FileIdentity> made = created.file->Identity();
+  ASSERT_TRUE(created.file->Write(Bytes{'x'}) && created.file->Close());
+  EXPECT_EQ(files::CreateExclusive(file).status, files::CreateStatus::kTaken);
+  const std::optional<files::NameFacts> facts = files::WhatStandsAt(file);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->kind, files::PathKind::kFile);
+  EXPECT_TRUE(made && facts->identity == *made);
+}
+
+// What stands at a name: a read-only file says so (a rename will not replace it), a device's
+// name is a device, and a name another case of a file's leads to that file.
+TEST(WindowsFiles, WhatStandsAtAName) {
+  const TempDir dir;
+  WriteBytes(dir / "read-only.txt", Bytes{'r'});
+  SetFileAttributesW((dir / "read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::optional<files::NameFacts> readOnly = files::WhatStandsAt(dir / "read-only.txt");
+  ASSERT_TRUE(readOnly.has_value());
+  EXPECT_TRUE(readOnly->readOnly);
+  SetFileAttributesW((dir / "read-only.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  const std::optional<files::NameFacts> null = files::WhatStandsAt(files::SystemPath(L"NUL"));
+  ASSERT_TRUE(null.has_value());
+  EXPECT_EQ(null->kind, files::PathKind::kDevice);
+  EXPECT_FALSE(files::WhatStandsAt(dir / "missing").has_value());
+  EXPECT_TRUE(files::IdentityOf(dir / "READ-ONLY.TXT") == files::IdentityOf(dir / "read-only.txt"))
+      << "Windows' folders ignore case";
+}
+
 // Offsets are 64-bit through and through: bytes past 2^31 and 2^32 are where they were written.
 TEST(WindowsFiles, ReadsPastFourGiB) {
   const TempDir dir;

@@ -18,17 +18,22 @@ const char* KindName(ScriptedRequest::Kind kind) {
       return "file dialog";
     case ScriptedRequest::Kind::Progress:
       return "progress";
+    case ScriptedRequest::Kind::Popup:
+      return "popup menu";
   }
   return "?";
 }
 
 std::string Describe(const ScriptedRequest& request) {
   std::string text = KindName(request.kind);
-  if (!request.caption.isEmpty()) text += " \"" + request.caption.toStdString() + "\"";
-  if (!request.text.isEmpty()) text += ": \"" + request.text.toStdString() + "\"";
+  if (!request.caption.empty()) text += " \"" + request.caption + "\"";
+  if (!request.text.empty()) text += ": \"" + request.text + "\"";
   if (request.kind == ScriptedRequest::Kind::FileDialog) {
     text += request.folder ? " (folder" : request.save ? " (save" : " (open";
-    text += ", proposed \"" + request.fileName.toStdString() + "\")";
+    text += ", proposed \"" + request.fileName + "\")";
+  }
+  if (request.kind == ScriptedRequest::Kind::Popup) {
+    for (const ScriptedRequest::Item& item : request.items) text += " [" + item.caption + "]";
   }
   return text;
 }
@@ -78,7 +83,7 @@ ScriptedModal& ScriptedModal::AnswerMessageBox(int id, WhileOpen whileOpen) {
   return Queue({Kind::MessageBox, id, std::nullopt, std::move(whileOpen)});
 }
 
-ScriptedModal& ScriptedModal::AnswerInput(const QString& text, WhileOpen whileOpen) {
+ScriptedModal& ScriptedModal::AnswerInput(const std::string& text, WhileOpen whileOpen) {
   return Queue({Kind::Input, IDOK, text, std::move(whileOpen)});
 }
 
@@ -86,12 +91,20 @@ ScriptedModal& ScriptedModal::CancelInput(WhileOpen whileOpen) {
   return Queue({Kind::Input, IDCANCEL, std::nullopt, std::move(whileOpen)});
 }
 
-ScriptedModal& ScriptedModal::AnswerFile(const QString& path, WhileOpen whileOpen) {
+ScriptedModal& ScriptedModal::AnswerFile(const std::string& path, WhileOpen whileOpen) {
   return Queue({Kind::FileDialog, IDOK, path, std::move(whileOpen)});
 }
 
 ScriptedModal& ScriptedModal::CancelFile(WhileOpen whileOpen) {
   return Queue({Kind::FileDialog, IDCANCEL, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::ChoosePopupItem(int index, WhileOpen whileOpen) {
+  return Queue({Kind::Popup, index, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::LeavePopup(WhileOpen whileOpen) {
+  return Queue({Kind::Popup, -1, std::nullopt, std::move(whileOpen)});
 }
 
 ScriptedModal& ScriptedModal::CancelProgressAfter(int updates) {
@@ -159,8 +172,8 @@ int ScriptedModal::MessageBox(const MessageBoxRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::MessageBox;
   record.parent = DialogParent();
-  record.caption = request.caption;
-  record.text = request.text;
+  record.caption = WideToUtf8(request.caption);
+  record.text = WideToUtf8(request.text);
   record.flags = request.flags;
   requests_.push_back(record);
   if (acknowledgeOkBoxes_ && (request.flags & 0xF) == MB_OK) return IDOK;
@@ -168,45 +181,76 @@ int ScriptedModal::MessageBox(const MessageBoxRequest& request) {
   return answer ? answer->id : IDCANCEL;
 }
 
-std::optional<QString> ScriptedModal::InputQuery(const InputRequest& request) {
+namespace {
+
+std::optional<WideString> Typed(const std::optional<std::string>& utf8) {
+  if (!utf8) return std::nullopt;
+  return Utf8ToWide(*utf8);
+}
+
+}  // namespace
+
+std::optional<WideString> ScriptedModal::InputQuery(const InputRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::Input;
   record.parent = DialogParent();
-  record.caption = request.caption;
-  record.text = request.prompt;
-  record.value = request.value;
+  record.caption = WideToUtf8(request.caption);
+  record.text = WideToUtf8(request.prompt);
+  record.value = WideToUtf8(request.value);
   record.maxLength = request.maxLength;
   requests_.push_back(record);
   const std::optional<Answer> answer = Take(Kind::Input);
-  return answer ? answer->text : std::nullopt;
+  return answer ? Typed(answer->text) : std::nullopt;
 }
 
-std::optional<QString> ScriptedModal::FileDialog(const FileDialogRequest& request) {
+std::optional<WideString> ScriptedModal::FileDialog(const FileDialogRequest& request) {
   ScriptedRequest record;
   record.kind = Kind::FileDialog;
   record.parent = DialogParent();
   record.save = request.save;
   record.folder = request.folder;
-  record.title = request.title;
-  record.initialDir = request.initialDir;
-  record.fileName = request.fileName;
-  record.nameFilters = request.nameFilters;
-  record.defaultSuffix = request.defaultSuffix;
+  record.title = WideToUtf8(request.title);
+  record.initialDir = WideToUtf8(request.initialDir);
+  record.fileName = WideToUtf8(request.fileName);
+  record.filters = request.filters;
+  record.defaultSuffix = WideToUtf8(request.defaultSuffix);
   record.fileMustExist = request.fileMustExist;
   record.overwritePrompt = request.overwritePrompt;
   record.showHidden = request.showHidden;
   requests_.push_back(record);
   const std::optional<Answer> answer = Take(Kind::FileDialog);
-  return answer ? answer->text : std::nullopt;
+  return answer ? Typed(answer->text) : std::nullopt;
 }
 
-std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const QString& title,
-                                                              const QString& label) {
+// A disabled item cannot be chosen: the script that chooses one fails, and the menu is left.
+std::optional<int> ScriptedModal::PopupMenu(const PopupRequest& request) {
+  ScriptedRequest record;
+  record.kind = Kind::Popup;
+  record.x = request.x;
+  record.y = request.y;
+  for (const PopupItem& item : request.items) {
+    record.items.push_back({WideToUtf8(item.caption), item.separator, item.enabled, item.checked,
+                            WideToUtf8(item.hint), item.shortcut});
+  }
+  requests_.push_back(record);
+  const std::optional<Answer> answer = Take(Kind::Popup);
+  if (!answer || answer->id < 0) return std::nullopt;
+  const auto index = static_cast<std::size_t>(answer->id);
+  if (index >= record.items.size() || !record.items[index].enabled ||
+      record.items[index].separator) {
+    Fail("popup item " + std::to_string(answer->id) + " cannot be chosen in " + Describe(record));
+    return std::nullopt;
+  }
+  return answer->id;
+}
+
+std::unique_ptr<ProgressSession> ScriptedModal::BeginProgress(const WideString& title,
+                                                              const WideString& label) {
   ScriptedRequest record;
   record.kind = Kind::Progress;
   record.parent = DialogParent();
-  record.caption = title;
-  record.text = label;
+  record.caption = WideToUtf8(title);
+  record.text = WideToUtf8(label);
   requests_.push_back(record);
   std::optional<int> cancelAfter;
   if (!progressCancels_.empty()) {

@@ -10,14 +10,14 @@
 //   EXPECT_EQ(modal.Requests()[0].value, "12");              // the proposed position
 //   EXPECT_EQ(modal.Last().flags, vcl::MB_ICONWARNING | vcl::MB_YESNOCANCEL);
 //
+// The texts of the record and of the answers are UTF-8, as a test spells them.
+//
 // Loud by design: a request with no queued answer, or whose next answer is for another kind
 // of dialog, fails the test (GoogleTest's ADD_FAILURE unless SetFailureHandler says otherwise)
 // and is answered as cancelled, so nothing ever waits. Answers still queued when the
 // ScriptedModal is destroyed fail the test too: the code asked less than the test expected.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,27 +32,39 @@ namespace vcl {
 
 // One request as the code under test made it. Only the fields of its kind are set.
 struct ScriptedRequest {
-  enum class Kind { MessageBox, Input, FileDialog, Progress };
+  enum class Kind { MessageBox, Input, FileDialog, Progress, Popup };
   Kind kind = Kind::MessageBox;
 
-  QString caption;    // message box: caption; input: title; progress: title
-  QString text;       // message box: text; input: prompt; progress: label
-  int flags = MB_OK;  // message box: icon and buttons (MB_ICONERROR, MB_YESNOCANCEL...)
-  QString value;      // input: the proposed text
-  int maxLength = 0;  // input
+  std::string caption;  // message box: caption; input: title; progress: title
+  std::string text;     // message box: text; input: prompt; progress: label
+  int flags = MB_OK;    // message box: icon and buttons (MB_ICONERROR, MB_YESNOCANCEL...)
+  std::string value;    // input: the proposed text
+  int maxLength = 0;    // input
 
-  QWidget* parent = nullptr;  // every kind: the window the dialog would open over
+  TForm* parent = nullptr;  // every kind but a popup: the form the dialog would open over
 
   bool save = false;    // file dialog: a save dialog (else an open dialog)
   bool folder = false;  // file dialog: a folder is chosen
-  QString title;        // file dialog: its own title, when it has one
-  QString initialDir;
-  QString fileName;  // the proposed name
-  QStringList nameFilters;
-  QString defaultSuffix;
+  std::string title;    // file dialog: its own title, when it has one
+  std::string initialDir;
+  std::string fileName;  // the proposed name
+  std::vector<FileFilter> filters;
+  std::string defaultSuffix;
   bool fileMustExist = false;
   bool overwritePrompt = false;
   bool showHidden = false;
+
+  struct Item {
+    std::string caption;
+    bool separator = false;
+    bool enabled = true;
+    bool checked = false;
+    std::string hint;
+    TShortCut shortcut = scNone;
+  };
+  std::vector<Item> items;  // popup: its items as they came up
+  int x = 0;                // popup: the screen point
+  int y = 0;
 
   int updates = 0;  // progress: Update calls so far, and the last one's arguments
   std::uint64_t lastDone = 0;
@@ -75,10 +87,13 @@ class ScriptedModal : public ModalSeam {
 
   // Answers, queued in the order in which the dialogs will be shown.
   ScriptedModal& AnswerMessageBox(int id, WhileOpen whileOpen = {});  // IDOK, IDYES, IDNO...
-  ScriptedModal& AnswerInput(const QString& text, WhileOpen whileOpen = {});  // OK with text
+  ScriptedModal& AnswerInput(const std::string& text, WhileOpen whileOpen = {});  // OK with text
   ScriptedModal& CancelInput(WhileOpen whileOpen = {});
-  ScriptedModal& AnswerFile(const QString& path, WhileOpen whileOpen = {});  // chosen path
+  ScriptedModal& AnswerFile(const std::string& path, WhileOpen whileOpen = {});  // chosen path
   ScriptedModal& CancelFile(WhileOpen whileOpen = {});
+  // A popup menu: the item at `index` chosen, or the menu left.
+  ScriptedModal& ChoosePopupItem(int index, WhileOpen whileOpen = {});
+  ScriptedModal& LeavePopup(WhileOpen whileOpen = {});
 
   // A progress dialog needs no answer: it runs to its end. This makes the next one cancelled
   // after `updates` Update calls: those return true, every later one false.
@@ -102,16 +117,17 @@ class ScriptedModal : public ModalSeam {
 
   // The seam, as the code under test calls it.
   int MessageBox(const MessageBoxRequest& request) override;
-  std::optional<QString> InputQuery(const InputRequest& request) override;
-  std::optional<QString> FileDialog(const FileDialogRequest& request) override;
-  std::unique_ptr<ProgressSession> BeginProgress(const QString& title,
-                                                 const QString& label) override;
+  std::optional<WideString> InputQuery(const InputRequest& request) override;
+  std::optional<WideString> FileDialog(const FileDialogRequest& request) override;
+  std::optional<int> PopupMenu(const PopupRequest& request) override;
+  std::unique_ptr<ProgressSession> BeginProgress(const WideString& title,
+                                                 const WideString& label) override;
 
  private:
   struct Answer {
     Kind kind;
-    int id = IDCANCEL;
-    std::optional<QString> text;  // input or file: nothing means cancelled
+    int id = IDCANCEL;                // a message box's answer, or the popup item chosen (-1: none)
+    std::optional<std::string> text;  // input or file: nothing means cancelled
     WhileOpen whileOpen;
   };
   class Progress;

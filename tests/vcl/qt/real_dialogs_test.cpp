@@ -1,4 +1,4 @@
-// The production seam end to end: real Qt dialogs, driven as a user drives them.
+// The production seam end to end on the Qt wing: real Qt dialogs, driven as a user drives them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,6 +24,8 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/qt/peers.h"
+#include "platform/vcl/qt/qtext.h"
 
 namespace vcl {
 namespace {
@@ -89,7 +91,7 @@ TEST(RealDialogs, MessageBoxShowsIconButtonsAndPlainText) {
       EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Ztráta dat!"));
       QTest::keyClick(box, Qt::Key_Escape);
     });
-    EXPECT_EQ(Modal().MessageBox({text, QString::fromUtf8("Ztráta dat!"), c.flags}), c.onEscape);
+    EXPECT_EQ(Modal().MessageBox({ToWide(text), u"Ztráta dat!", c.flags}), c.onEscape);
     EXPECT_TRUE(driver.Acted());
   }
 }
@@ -183,7 +185,7 @@ TEST(RealDialogs, SaveDialogAddsTheDefaultSuffix) {
 
 TEST(RealDialogs, ProgressDialogMapsProgressAndReportsCancel) {
   const QString title = "Writing a container with a long name.vrx";
-  auto progress = Modal().BeginProgress(title, "Rewriting the container");
+  auto progress = Modal().BeginProgress(ToWide(title), u"Rewriting the container");
   QProgressDialog* dialog = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* found = qobject_cast<QProgressDialog*>(widget)) dialog = found;
@@ -213,7 +215,7 @@ TEST(RealDialogs, EveryDialogHasTheMainWindowAsItsParentWhetherActiveOrNot) {
   TForm* main = nullptr;
   Application->CreateForm(main);
   main->Show();
-  QWidget* const window = main->Widget();
+  QWidget* const window = &WindowOf(*main);
   QWidget other;  // the program the files came from
   other.show();
   other.activateWindow();
@@ -227,17 +229,18 @@ TEST(RealDialogs, EveryDialogHasTheMainWindowAsItsParentWhetherActiveOrNot) {
   };
   {
     DialogDriver driver(closeIt);
-    Modal().MessageBox({"text", "caption", MB_ICONERROR});
+    Modal().MessageBox({u"text", u"caption", MB_ICONERROR});
   }
   {
     DialogDriver driver(closeIt);
-    Modal().InputQuery({"Import D80 to position x", "Input virtual disk number (0 - 4953)", "0"});
+    Modal().InputQuery(
+        {u"Import D80 to position x", u"Input virtual disk number (0 - 4953)", u"0"});
   }
   {
     DialogDriver driver(closeIt);
     Modal().FileDialog({});
   }
-  auto progress = Modal().BeginProgress("Writing c.vrx", "Writing /tmp/c.vrx...");
+  auto progress = Modal().BeginProgress(u"Writing c.vrx", u"Writing /tmp/c.vrx...");
   for (QWidget* widget : QApplication::allWidgets()) {
     if (qobject_cast<QProgressDialog*>(widget)) parents.push_back(widget->parentWidget());
   }
@@ -259,13 +262,13 @@ TEST(RealDialogs, FolderDialogChoosesAFolderOverItsOwner) {
   TForm* main = nullptr;
   Application->CreateForm(main);
   main->Show();
-  QWidget files;  // the window that asks
-  files.show();
+  auto* files = new TForm(main);  // the window that asks, freed with main
+  files->Show();
 
   QWidget* parent = nullptr;
-  std::optional<QString> chosen;
+  std::optional<WideString> chosen;
   {
-    const DialogOwner owner(&files);
+    const DialogOwner owner(files);
     DialogDriver driver([&](QWidget* widget) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       ASSERT_NE(dialog, nullptr);
@@ -281,15 +284,16 @@ TEST(RealDialogs, FolderDialogChoosesAFolderOverItsOwner) {
     });
     FileDialogRequest request;
     request.folder = true;
-    request.title = "Extract to folder";
-    request.initialDir = dir.path();
+    request.title = u"Extract to folder";
+    request.initialDir = ToWide(dir.path());
     chosen = Modal().FileDialog(request);
     EXPECT_TRUE(driver.Acted());
   }
-  EXPECT_EQ(parent, &files);
+  EXPECT_EQ(parent, &WindowOf(*files));
   ASSERT_TRUE(chosen.has_value());
-  EXPECT_EQ(QDir(*chosen).canonicalPath(), QDir(folder).canonicalPath());
-  EXPECT_EQ(DialogParent(), static_cast<QWidget*>(main->Widget()));
+  EXPECT_EQ(QDir(ToQString(*chosen)).canonicalPath(), QDir(folder).canonicalPath());
+  EXPECT_EQ(DialogParent(), main);
+  EXPECT_EQ(QtDialogParent(), &WindowOf(*main));
   Application->DestroyForms();
 }
 

@@ -1,4 +1,5 @@
-// Qt's own texts (the buttons of the message boxes, the file dialogs) in Czech for a Czech user.
+// Inside the Qt wing only: Qt's own texts (the buttons of the message boxes, the file dialogs) in
+// Czech for a Czech user.
 #pragma once
 
 class QLocale;
@@ -9,4 +10,8 @@ class QTranslator;
 // qt6-translations-l10n) into the running QApplication and returns it (owned by the
 // application). Any other language, or no translation installed: Qt's texts stay as they are,
 // and nothing is returned.
+namespace vcl {
+
 QTranslator* InstallQtTranslations(const QLocale& locale);
+
+}  // namespace vcl

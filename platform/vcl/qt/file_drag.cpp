@@ -1,5 +1,5 @@
 // Dragging files out of the program.
-#include "platform/vcl/file_drag.h"
+#include "platform/vcl/qt/file_drag.h"
 
 #include <QDrag>
 #include <QList>
@@ -9,9 +9,11 @@
 
 namespace vcl {
 
-std::unique_ptr<QMimeData> FileDragData(const QStringList& paths) {
+std::unique_ptr<QMimeData> FileDragData(const std::vector<std::filesystem::path>& paths) {
   QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  for (const std::filesystem::path& path : paths) {
+    urls << QUrl::fromLocalFile(QString::fromStdU16String(path.u16string()));
+  }
   auto data = std::make_unique<QMimeData>();
   data->setUrls(urls);
   return data;

@@ -1,11 +1,13 @@
 // Qt's own texts in Czech for a Czech user.
-#include "app/qt_translations.h"
+#include "platform/vcl/qt/translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <memory>
+
+namespace vcl {
 
 QTranslator* InstallQtTranslations(const QLocale& locale) {
   // The program's own texts are English and Czech: Qt's follow only a Czech user.
@@ -19,3 +21,5 @@ QTranslator* InstallQtTranslations(const QLocale& locale) {
   QCoreApplication::installTranslator(translator.get());
   return translator.release();
 }
+
+}  // namespace vcl

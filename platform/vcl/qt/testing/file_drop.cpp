@@ -1,16 +1,24 @@
-// For window tests: a drop of files on a form, through real drag and drop events.
+// For window tests: a drop of files on a form, through Qt's own drag and drop events.
 #include "platform/vcl/testing/file_drop.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMainWindow>
 #include <QMimeData>
+#include <QUrl>
 
-namespace vcl {
+#include "platform/vcl/qt/peers.h"
 
-bool SimulateFileDrop(TForm& form, const QList<QUrl>& urls) {
-  QMainWindow* window = form.Widget();
+namespace vcl::testing {
+
+bool SimulateFileDrop(TForm& form, const std::vector<std::filesystem::path>& files,
+                      const std::vector<std::string>& remote) {
+  QMainWindow* window = &WindowOf(form);
+  QList<QUrl> urls;
+  for (const std::filesystem::path& file : files) {
+    urls << QUrl::fromLocalFile(QString::fromStdU16String(file.u16string()));
+  }
+  for (const std::string& url : remote) urls << QUrl(QString::fromStdString(url));
   QMimeData data;
   data.setUrls(urls);
   const QPoint at = window->rect().center();
@@ -26,4 +34,4 @@ bool SimulateFileDrop(TForm& form, const QList<QUrl>& urls) {
   return drop.isAccepted();
 }
 
-}  // namespace vcl
+}  // namespace vcl::testing
