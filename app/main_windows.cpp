@@ -59,9 +59,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*line
     case EarlyAnswer::kNone:
       break;
   }
-  int argc = 0;
-  char* none[] = {nullptr};
-  vcl::TWindowSystem windowSystem(argc, none);
+  std::vector<char*> toolkit;  // the words for a toolkit that takes its own options (Qt)
+  for (std::string& word : words) toolkit.push_back(word.data());
+  int argc = static_cast<int>(toolkit.size());
+  toolkit.push_back(nullptr);
+  vcl::TWindowSystem windowSystem(argc, toolkit.data());
   const StartContainer start = ReadStartContainer(CommandLineWords());
   if (!start.error.empty()) {
     Say("vrek-tools: " + start.error + "\nTry 'vrek-tools --help' for more.\n", true);

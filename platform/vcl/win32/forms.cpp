@@ -135,7 +135,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM w, LPARAM l) {
       if (l == 0 && RunCommand(window, LOWORD(w))) return 0;
       break;
     case WM_SIZE:
-      LayOutForm(*form);
+      if (w != SIZE_MINIMIZED) LayOutForm(*form);  // an icon's size would squeeze the controls
       return 0;
     case WM_CLOSE:
       CloseForm(*form);
@@ -327,6 +327,8 @@ void TForm::SetMenu(TMainMenu* menu) {
 // The first showing lays the window out as designed; later ones keep what the user made of it.
 void TForm::Show() {
   const ::HWND window = peer_->window.Handle();
+  // The program's first window comes as its starter asked (a shortcut may start it minimized).
+  const int how = !shownOnce_ && !owner_ ? SW_SHOWDEFAULT : SW_SHOW;
   if (!shownOnce_) {
     shownOnce_ = true;
     win32::ApplyClientSize(*peer_);
@@ -339,7 +341,7 @@ void TForm::Show() {
                       win32::WorkAreaOf(window));
     }
   }
-  ShowWindow(window, SW_SHOW);
+  ShowWindow(window, how);
   UpdateWindow(window);
   win32::LayOutForm(*this);  // the anchored controls take their distances once shown
 }

@@ -98,7 +98,7 @@ void LayOutAnchored(HWND area, const RECT& room) {
   for (TControl::Peer* peer : ChildrenOf(area)) {
     if (!peer->anchoredAll) continue;
     if (!peer->anchorMargins) {
-      if (!IsWindowVisible(area)) continue;
+      if (!IsWindowVisible(area) || IsIconic(GetAncestor(area, GA_ROOT))) continue;
       const RECT box = peer->window.Bounds();
       peer->anchorMargins = RECT{box.left - room.left, box.top - room.top, room.right - box.right,
                                  room.bottom - box.bottom};
