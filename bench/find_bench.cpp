@@ -4,9 +4,7 @@
 // page cache) and, where the file system keeps a copy beside the page cache, cold. Each run
 // measures the loop and then each find; the ratios are of neighbours, their median printed.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +24,6 @@
 #include "platform/files/files.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,30 +75,22 @@ std::vector<Floppy> MakeFloppies(const fs::path& work) {
     if (!volume.volume) Die("a sample disk has no FAT12 boot sector");
     RangeRecorder recorder;
     fat12::WalkTree(floppy.image, *volume.volume, recorder, recorder);
+    // The FAT and the root folder, which the walk asks for one after the other, in one read
+    // with the other FATs between them, as a plain reader would read them.
     floppy.ranges = recorder.ranges;
+    floppy.ranges.erase(floppy.ranges.begin(), floppy.ranges.begin() + 2);
+    floppy.ranges.insert(floppy.ranges.begin(), volume.volume->Metadata());
     floppy.entries = recorder.entries;
     for (const auto& range : floppy.ranges) floppy.bytes += range.length;
   }
   return floppies;
 }
 
-// The container: `disks` slots, each a header with a label and one of the floppies.
+// The container: `disks` slots, the floppies by turns.
 void MakeContainer(const fs::path& path, int disks, const std::vector<Floppy>& floppies) {
-  std::error_code gone;
-  fs::remove(path, gone);
-  auto out = files::CreateNew(path);
-  if (!out) Die("cannot create " + path.string());
-  testing_support::Bytes slot(vrx::kSlotSize);
-  for (int i = 0; i < disks; ++i) {
-    std::fill_n(slot.begin(), vrx::kHeaderSize, std::uint8_t{0});
-    const std::string label = "Sbirka " + std::to_string(i);
-    std::copy(label.begin(), label.end(), slot.begin() + 4);
-    slot[36] = '0';
-    const Floppy& floppy = floppies[static_cast<std::size_t>(i % kVariants)];
-    std::copy(floppy.image.begin(), floppy.image.end(), slot.begin() + vrx::kHeaderSize);
-    if (!out->Write(slot)) Die("cannot write " + path.string());
-  }
-  if (!out->Finish()) Die("cannot finish " + path.string());
+  std::vector<std::span<const std::uint8_t>> areas;
+  for (const Floppy& floppy : floppies) areas.emplace_back(floppy.image);
+  bench::WriteContainer("vrek-find-bench", path, disks, areas);
 }
 
 // The plain loop: the same preads as find, one after another, and nothing else.
@@ -143,36 +131,12 @@ long FindInProcess(const fs::path& path, const std::string& pattern) {
 
 // The real binary, its output thrown away.
 void FindWithVrx(const fs::path& path, const std::string& pattern) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string binary = VRX_BINARY;
-  std::string command = "find";
-  std::string container = path.string();
-  std::string word = pattern;
-  char* argv[] = {binary.data(), command.data(), container.data(), word.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) Die("cannot run " + binary);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) Die("vrx find failed");
+  const int status = bench::RunQuietly({VRX_BINARY, "find", path.string(), pattern});
+  if (status < 0 || status > 1) Die("vrx find failed");
 }
 
-// Drops the file's pages from the page cache, so that the next reads come from the device.
-bool DropFromCache(const fs::path& path) {
-  const Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return false;
-  ::fdatasync(in.fd);
-  return ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-}
-
-// tmpfs keeps no other copy: its pages stay in the cache, and cold figures would be warm ones.
-bool KeepsOnlyTheCache(const fs::path& folder) {
-  const std::string text = fs::weakly_canonical(folder).string();
-  return text.starts_with("/dev/shm") || text.starts_with("/run");
-}
+using bench::DropFromCache;
+using bench::KeepsOnlyTheCache;
 
 // The wall time of a step, and the processor time it took (this process's and its children's):
 // on a busy machine the second says more about the work itself.

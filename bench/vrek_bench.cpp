@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "container/batch_import.h"
 #include "container/journal.h"
 #include "container/layout.h"
@@ -218,17 +219,8 @@ double Median(std::vector<double> samples) {
   return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
 }
 
-std::string Duration(double seconds) {
-  char text[32];
-  if (seconds < 1) {
-    std::snprintf(text, sizeof text, "%8.2f ms", seconds * 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%8.3f s ", seconds);
-  }
-  return text;
-}
+using bench::Duration;
 
-// The spread of the samples, to tell a real difference from the machine's noise.
 std::string Spread(const std::vector<double>& samples) {
   const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
   return "(" + Duration(*low) + " to " + Duration(*high) + ")";

@@ -3,26 +3,28 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "container/copy_file.h"
 #include "platform/files/files.h"
+#include "platform/files/read_ahead.h"
 
 namespace vrx {
 namespace {
 
-using ProbeBlock = std::array<std::uint8_t, kProbeSize>;
-
-// The first kProbeSize bytes of the virtual disk at `position`, zero behind the end of the file.
-// Returns how many came from the file, or nothing when the read failed.
-std::optional<std::size_t> ReadProbe(files::InputFile& file, int position, ProbeBlock& block) {
-  block.fill(0);
-  return file.ReadAt(SlotOffset(static_cast<std::uint64_t>(position)), block);
+// Puts the probe from the head of a slot as read into `probe`: zero behind the end of the file.
+// Returns how many of its bytes came from the file.
+std::size_t ProbeOf(std::span<const std::uint8_t> head, std::span<std::uint8_t, kProbeSize> probe) {
+  const std::size_t got = std::min<std::size_t>(head.size(), kProbeSize);
+  std::memcpy(probe.data(), head.data(), got);  // the loop a copy of bytes may otherwise become
+  std::fill(probe.begin() + static_cast<std::ptrdiff_t>(got), probe.end(), std::uint8_t{0});
+  return got;
 }
 
 // Copies the virtual disk at `position` into the slot image: the probe already read, then the
 // rest of the slot from the file. Bytes missing at the end of the file keep what they held.
-bool CopySlot(files::InputFile& file, int position, const ProbeBlock& probe, SlotSpan slot) {
+bool CopySlot(files::InputFile& file, int position, ProbeSpan probe, SlotSpan slot) {
   std::ranges::copy(probe, slot.begin());
   const std::uint64_t rest = SlotOffset(static_cast<std::uint64_t>(position)) + kProbeSize;
   return file.ReadAt(rest, slot.subspan<kProbeSize>()).has_value();
@@ -85,13 +87,23 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
                          const ScanRequest& request, ScanListener& listener) {
   ScanResult result;
   auto file = files::InputFile::Open(path);
-  // Probes are read into a block of our own, so that a path whose first read fails leaves the
+  if (!file) {
+    result.listing = {FailureKind::kOpenContainer};
+    return result;
+  }
+  const std::size_t headSize = std::clamp<std::size_t>(listener.HeadSize(), kProbeSize, kSlotSize);
+  // Up to the probe at kMaxDisks, which says whether the file goes on past the largest container.
+  files::ReadAhead heads(
+      *file, kMaxDisks + 1,
+      [headSize](std::size_t position) {
+        return files::ReadRange{SlotOffset(position), headSize};
+      },
+      headSize);
+  // Probes are read into memory of our own, so that a path whose first read fails leaves the
   // buffer as it was.
-  ProbeBlock block;
-  std::optional<std::size_t> got;
-  if (file) got = ReadProbe(*file, 0, block);
+  files::ReadAhead::Read head = heads.Next();
   // A path that opens but cannot be read is no container either: nothing changes.
-  if (!got) {
+  if (!head.got) {
     result.listing = {FailureKind::kOpenContainer};
     return result;
   }
@@ -102,20 +114,24 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
   const auto probe = ProbeArea(buffer);
   for (int position = 0;; ++position) {
     // No command reaches past the largest container: a longer file is not listed to its end.
-    if (position == kMaxDisks && *got == kProbeSize) {
+    if (position == kMaxDisks && head.bytes.size() >= kProbeSize) {
       result.listing = {FailureKind::kTooManyDisks};
       break;
     }
-    std::ranges::copy(block, probe.begin());
-    if (*got < kProbeSize) {
-      if (position == 0) listener.DescribeDisk(0);  // position 0 is listed even then
+    const std::size_t got = ProbeOf(head.bytes, probe);
+    if (got < kProbeSize) {
+      if (position == 0) {  // position 0 is listed even then
+        listener.SlotHead(0, head.bytes);
+        listener.DescribeDisk(0);
+      }
       break;
     }
+    listener.SlotHead(position, head.bytes);
     const std::uint64_t imageSize = listener.DescribeDisk(position);
     result.diskCount = position + 1;
 
     if (position == request.exportPosition) {
-      if (!CopySlot(*file, position, block, SlotImage(buffer))) {
+      if (!CopySlot(*file, position, probe, SlotImage(buffer))) {
         result.listing = {FailureKind::kReadContainer};
         break;
       }
@@ -125,8 +141,8 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
       }
     }
 
-    got = ReadProbe(*file, position + 1, block);
-    if (!got) {
+    head = heads.Next();
+    if (!head.got) {
       result.listing = {FailureKind::kReadContainer};
       break;
     }

@@ -1,8 +1,10 @@
 // Listing a container: the first bytes of every virtual disk, and the copy (and export) of one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 #include "container/failure.h"
 #include "container/layout.h"
@@ -20,6 +22,17 @@ class ScanListener {
   // The probe area of the buffer holds the first kProbeSize bytes of the virtual disk at
   // `position` (zero behind the end of the file). Returns its image size in bytes.
   virtual std::uint64_t DescribeDisk(int position) = 0;
+
+  // How many bytes of each slot, from its start, are read in the one request that brings its
+  // probe (never fewer than kProbeSize): a listener that reads more of each disk (a find) saves
+  // a request per disk on a card, where a request costs far more than a few kilobytes.
+  virtual std::size_t HeadSize() const { return kProbeSize; }
+  // Right before DescribeDisk(position): the first HeadSize() bytes of the slot, or fewer where
+  // the file ends.
+  virtual void SlotHead(int position, std::span<const std::uint8_t> head) {
+    (void)position;
+    (void)head;
+  }
 };
 
 struct ScanRequest {
@@ -47,7 +60,9 @@ struct ScanResult {
 // bytes are in the file, and position 0 always (an empty file included), but no more than
 // kMaxDisks, the positions a command can reach: memory and time stay bounded whatever the
 // file's length. Takes no lock and never waits for a change under way (it lists the container
-// as it was before). Touches only the probe area of `buffer`, and the slot image when
+// as it was before). Where the file's reads are slow (a card, a disk) it keeps a few of them
+// under way at once (files::ReadAhead); the listener still hears of the disks in order, on the
+// thread that called. Touches only the probe area of `buffer`, and the slot image when
 // exportPosition matches a listed position (bytes missing at the end of the file keep what they
 // held). An export writes the disk area of the slot image, as long as the image size but never
 // longer than kDataSize: into a new file, into a device in place, or onto an existing file (the

@@ -27,6 +27,8 @@ class SlotReader {
 
   // The container's length when it was opened.
   std::uint64_t ContainerSize() const { return file_.Size(); }
+  // The container as it was opened.
+  files::FileStamp Stamp() const { return file_.Stamp(); }
 
   // The first kProbeSize bytes of the virtual disk at `position`, as the scan reads them:
   // kNoDisk when the container does not hold all of them (position 0 is listed even then, and

@@ -2,6 +2,7 @@
 #include "diskimage/disk_find.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -85,24 +86,51 @@ int DisksIn(std::uint64_t containerSize) {
   return static_cast<int>(std::max<std::uint64_t>(1, whole + (partial ? 1 : 0)));
 }
 
-// The scan's listener: each disk identified as the listing does, then searched.
+// The first read of each slot in a find: the slot header, the boot sector, the FATs and root
+// folder of a 720 KB floppy (7,680 bytes) and its first 8 data clusters, where the folders made
+// first lie. On a card a request costs about a millisecond and 16 KiB take a fraction of it, so
+// one request brings in most disks' whole tree.
+constexpr std::size_t kHeadSize = 16 * 1'024;
+// Ranges of one folder (or the FAT and the root folder) less than this apart are read in one
+// request: reading the gap costs less than a request of its own.
+constexpr std::uint64_t kJoinGap = 16 * 1'024;
+
+// The scan's listener: each disk identified as the listing does, then searched. With a cache,
+// what it reads is kept there; replaying a cache, it reads only what the cache does not hold.
 class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public fat12::AreaSource {
  public:
   Finder(vrx::BufferSpan buffer, vrx::SlotReader& reader, const NamePattern& pattern,
-         FindListener& listener)
+         FindListener& listener, FindCache* cache, bool replay)
       : buffer_(buffer),
         area_(vrx::SlotImage(buffer).subspan<vrx::kHeaderSize>()),
         reader_(reader),
         pattern_(pattern),
         listener_(listener),
+        cache_(cache),
+        replay_(replay),
         total_(DisksIn(reader.ContainerSize())) {}
 
   bool cancelled() const { return cancelled_; }
+  std::uint64_t reads() const { return reads_; }
 
   void ContainerOpened() override {}
 
+  std::size_t HeadSize() const override { return kHeadSize; }
+
+  // The head lands in the disk area of the slot image, where the walk reads.
+  void SlotHead(int, std::span<const std::uint8_t> head) override {
+    ++reads_;
+    held_.clear();
+    if (head.size() <= vrx::kHeaderSize) return;
+    const auto area = head.subspan(vrx::kHeaderSize);
+    std::memcpy(area_.data(), area.data(), area.size());  // a loop of bytes, where it is not said
+    held_.push_back({0, area.size()});
+  }
+
   std::uint64_t DescribeDisk(int position) override {
     const auto probe = vrx::ProbeArea(buffer_);
+    if (cache_ != nullptr && !replay_) cache_->KeepProbe(probe);
+    if (replay_) held_.clear();
     const DiskDescription disk = IdentifyDisk(probe);
     if (Stopped()) return disk.imageSize;
     listener_.Progress(position, total_);
@@ -116,7 +144,7 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
 
  private:
   void SearchFiles(vrx::ProbeSpan probe) {
-    // The boot sector came with the probe; the walk fetches the rest.
+    // The boot sector came with the probe (and the head with it, when the scan read one).
     std::ranges::copy(probe.subspan<vrx::kHeaderSize>(), area_.begin());
     const fat12::VolumeResult volume = fat12::ReadVolume(area_);
     if (!volume.volume) {
@@ -125,24 +153,65 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
     }
     foldedFolderId_ = kNoFolder;
     nextId_ = 0;
-    held_ = {};
     fat12::WalkTree(area_, *volume.volume, *this, *this);
   }
 
-  // The first read of a disk, its FAT and root folder, brings in what follows them too: the
-  // folders made first lie there, and one read costs less than several (on an SD card most of
-  // all). A later range inside it is not read again.
-  bool Fetch(ByteRange range) override {
-    if (range.offset >= held_.offset && range.End() <= held_.End()) return true;
-    ByteRange read = range;
-    if (held_.length == 0) {
-      read.length = std::min(range.length + kReadAhead, vrx::kDataSize - range.offset);
+  bool Fetch(ByteRange range) override { return FetchAll(std::span(&range, 1)) == 1; }
+
+  std::size_t FetchAll(std::span<const ByteRange> ranges) override {
+    std::size_t fetched = 0;
+    for (; fetched < ranges.size(); ++fetched) {
+      const ByteRange range = ranges[fetched];
+      const FindCache::Kept kept = Restored(range);
+      if (kept == FindCache::Kept::kCut) break;
+      if (kept == FindCache::Kept::kNo && !Held(range)) {
+        // This range and the ones after it that follow closely: one read.
+        std::size_t last = fetched;
+        while (last + 1 < ranges.size() && ranges[last + 1].offset >= ranges[last].End() &&
+               ranges[last + 1].offset - ranges[last].End() < kJoinGap) {
+          ++last;
+        }
+        if (!Read({range.offset, ranges[last].End() - range.offset})) break;
+      }
+      const std::uint64_t length = HeldLength(range);
+      if (cache_ != nullptr) {
+        cache_->KeepRange(match_.position, range, area_.subspan(range.offset, length));
+      }
+      if (length < range.length) break;  // a disk the container holds in part
     }
-    const auto got =
-        reader_.ReadDiskArea(match_.position, read.offset, area_.subspan(read.offset, read.length));
+    return fetched;
+  }
+
+  // From the cache, when one is replayed: what it gives counts as held then.
+  FindCache::Kept Restored(ByteRange range) {
+    if (!replay_) return FindCache::Kept::kNo;
+    const FindCache::Kept kept = cache_->RestoreRange(match_.position, range, area_);
+    if (kept == FindCache::Kept::kWhole) held_.push_back(range);
+    return kept;
+  }
+
+  bool Held(ByteRange range) const { return HeldLength(range) == range.length; }
+
+  // How much of `range`, from its start, the area holds.
+  std::uint64_t HeldLength(ByteRange range) const {
+    std::uint64_t length = 0;
+    for (const ByteRange& held : held_) {
+      if (range.offset >= held.offset && range.offset < held.End()) {
+        length = std::max(length, std::min(held.End(), range.End()) - range.offset);
+      }
+    }
+    return length;
+  }
+
+  // Reads `range` of the disk area into the area. False when the read failed; a range the
+  // container holds only in part is held only as far as it goes.
+  bool Read(ByteRange range) {
+    ++reads_;
+    const auto got = reader_.ReadDiskArea(match_.position, range.offset,
+                                          area_.subspan(range.offset, range.length));
     if (got.status != vrx::SlotRead::kWhole && got.status != vrx::SlotRead::kCut) return false;
-    if (held_.length == 0) held_ = {read.offset, got.length};
-    return range.End() <= read.offset + got.length;  // a disk the container holds in part
+    held_.push_back({range.offset, got.length});
+    return true;
   }
 
   int Entry(const FolderRef& folder, const RawEntry& entry) override {
@@ -202,16 +271,18 @@ class Finder final : public vrx::ScanListener, public fat12::TreeVisitor, public
   }
 
   static constexpr int kNoFolder = -2;
-  static constexpr std::uint64_t kReadAhead = 16 * 1'024;
 
   vrx::BufferSpan buffer_;
   std::span<std::uint8_t> area_;  // the disk area of the slot image: ranges land at their offsets
   vrx::SlotReader& reader_;
   const NamePattern& pattern_;
   FindListener& listener_;
+  FindCache* const cache_;  // nothing: nothing is kept
+  const bool replay_;       // the listing comes from the cache, not from the scan
   const int total_;
   bool cancelled_ = false;
-  ByteRange held_;  // of the disk area, read ahead
+  std::uint64_t reads_ = 0;
+  std::vector<ByteRange> held_;  // ranges of the disk area that hold the disk's bytes
   FindMatch match_;
   int nextId_ = 0;
   int foldedFolderId_ = kNoFolder;
@@ -227,21 +298,49 @@ bool DiskMatches(const DiskDescription& disk, const NamePattern& pattern) {
   return FieldMatches(disk.name, pattern) || FieldMatches(disk.label, pattern);
 }
 
-FindResult FindInContainer(const std::filesystem::path& container, const NamePattern& pattern,
-                           FindListener& listener) {
+namespace {
+
+FindResult Find(const std::filesystem::path& container, const NamePattern& pattern,
+                FindListener& listener, FindCache* cache) {
   FindResult result;
   auto reader = vrx::SlotReader::Open(container);
   if (!reader) {
     result.scan.listing = {vrx::FailureKind::kOpenContainer};
     return result;
   }
+  // A cache of another state of the file is of no use: someone has changed it since.
+  if (cache != nullptr && cache->Holds() && cache->Scan().stamp != reader->Stamp()) cache->Clear();
+  const bool replay = cache != nullptr && cache->Holds();
+  if (cache != nullptr && !replay) cache->Clear();
   // Not cleared: the scan fills the probe area, and the walk reads only what it fetched first.
   const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(vrx::kBufferSize);
   const vrx::BufferSpan buffer(bytes.get(), vrx::kBufferSize);
-  Finder finder(buffer, *reader, pattern, listener);
-  result.scan = vrx::ScanContainer(container, buffer, {}, finder);
+  Finder finder(buffer, *reader, pattern, listener, cache, replay);
+  if (replay) {
+    for (int position = 0; position < cache->Disks(); ++position) {
+      std::ranges::copy(cache->Probe(position), vrx::ProbeArea(buffer).begin());
+      finder.DescribeDisk(position);
+    }
+    result.scan = cache->Scan();
+  } else {
+    result.scan = vrx::ScanContainer(container, buffer, {}, finder);
+    if (cache != nullptr) cache->EndListing(result.scan);
+  }
   result.cancelled = finder.cancelled();
+  result.reads = finder.reads();
   return result;
+}
+
+}  // namespace
+
+FindResult FindInContainer(const std::filesystem::path& container, const NamePattern& pattern,
+                           FindListener& listener) {
+  return Find(container, pattern, listener, nullptr);
+}
+
+FindResult FindInContainerCached(const std::filesystem::path& container, const NamePattern& pattern,
+                                 FindListener& listener, FindCache& cache) {
+  return Find(container, pattern, listener, &cache);
 }
 
 }  // namespace diskimage

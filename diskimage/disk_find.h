@@ -6,6 +6,7 @@
 
 #include "container/scan.h"
 #include "diskimage/fat12_problem.h"
+#include "diskimage/find_cache.h"
 #include "diskimage/identify.h"
 #include "diskimage/name_pattern.h"
 
@@ -43,6 +44,9 @@ class FindListener {
 struct FindResult {
   vrx::ScanResult scan;  // as the listing would end: opened, diskCount, a failed read
   bool cancelled = false;
+  // The requests this find made of the container: the first bytes of each slot (the head of a
+  // FAT12 disk with them), and each read of the ranges they did not hold.
+  std::uint64_t reads = 0;
 };
 
 // Whether the name or the label of a listed disk matches (its columns, blanks at the end left
@@ -51,10 +55,19 @@ bool DiskMatches(const DiskDescription& disk, const NamePattern& pattern);
 
 // Searches the container disk by disk, in position order: a disk whose name or label matches,
 // then each file and folder of a FAT12 disk whose name matches (the files of D40/D80 disks
-// cannot be searched). Reads the first bytes of each disk as the listing does, and of a FAT12
-// disk only its FAT, root folder and subfolders. Needs no working buffer of the window: it
-// touches only its own memory and the listener, so it may run on a thread of its own.
+// cannot be searched). Reads the first bytes of each disk as the listing does, with the FAT12
+// metadata of a standard floppy and the clusters behind it in the same request, then of a FAT12
+// disk only the folders that request did not hold, neighbouring runs in one read. Needs no
+// working buffer of the window: it touches only its own memory and the listener, so it may run
+// on a thread of its own.
 FindResult FindInContainer(const std::filesystem::path& container, const NamePattern& pattern,
                            FindListener& listener);
+
+// The same, through `cache`: an empty cache (or one of the container as it was before a change:
+// its stamp differs) is filled with what this find reads; a cache that holds a listing is
+// searched instead of the container, which is read only for what the cache could not keep. The
+// listener hears the same as from a find without it.
+FindResult FindInContainerCached(const std::filesystem::path& container, const NamePattern& pattern,
+                                 FindListener& listener, FindCache& cache);
 
 }  // namespace diskimage

@@ -54,12 +54,13 @@ class Walk {
 
   void Run() {
     const FolderRef root{-1, "/", 0};
-    if (!source_.Fetch(volume_.Metadata())) {
+    // Of the metadata, only the first FAT and the root folder are read.
+    const ByteRange metadata[] = {volume_.fat, volume_.rootFolder};
+    if (source_.FetchAll(metadata) < std::size(metadata)) {
       visitor_.Damaged(root, Problem::kUnreadable);
       return;
     }
-    const ByteRange rootRange[] = {volume_.rootFolder};
-    List(root, rootRange);
+    List(root, std::span(metadata).subspan<1>());
     while (!pending_.empty() && !visitor_.Stopped()) {
       const PendingFolder folder = std::move(pending_.back());
       pending_.pop_back();
@@ -84,12 +85,10 @@ class Walk {
     if (chain.problem != Problem::kNone) visitor_.Damaged(ref, chain.problem);
 
     std::vector<ByteRange> runs = ClusterRuns(volume_, chain.clusters);
-    for (auto run = runs.begin(); run != runs.end(); ++run) {
-      if (!source_.Fetch(*run)) {
-        visitor_.Damaged(ref, Problem::kUnreadable);
-        runs.erase(run, runs.end());  // the folder's entries up to there still stand
-        break;
-      }
+    const std::size_t fetched = source_.FetchAll(runs);
+    if (fetched < runs.size()) {
+      visitor_.Damaged(ref, Problem::kUnreadable);
+      runs.resize(fetched);  // the folder's entries up to there still stand
     }
     List(ref, runs);
   }

@@ -3,6 +3,7 @@
 // it, so that a driver can bring in only those (find reads a few kilobytes of each disk).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,14 @@ class AreaSource {
   // Makes `range` of the area hold the disk's bytes (the range lies inside the area). Returns
   // false when they cannot be had; the walk then goes without them.
   virtual bool Fetch(ByteRange range) = 0;
+  // Fetches the ranges that the walk reads next, all together (the FAT and the root folder; the
+  // runs of one folder), so that a source may read neighbours in one request. Returns how many
+  // of them, from the first, it could fetch.
+  virtual std::size_t FetchAll(std::span<const ByteRange> ranges) {
+    std::size_t fetched = 0;
+    while (fetched < ranges.size() && Fetch(ranges[fetched])) ++fetched;
+    return fetched;
+  }
 };
 
 // A disk area that is in memory whole.

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything with warnings as errors, and runs every test: all of
 # them once, then checks the Debian package of that build, then runs the core's and the command
 # line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last builds
-# the core, vrx and the window for 64-bit Windows and runs their tests under Wine.
+# the core, vrx and the window for 64-bit Windows, runs their tests under Wine and checks its
+# release zip and its installer there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,10 +27,13 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 # the build folder's own. Then the release zip, the DLLs its programs load, one session of
 # commands with vrx.exe under Wine and with the Linux vrx, and the end-to-end run of
 # vrek-tools.exe, whose containers must be those of the Linux vrx, byte for byte; last
-# vrek-tools.exe on a real X server (Xvfb and openbox): real keys and a real drop.
+# vrek-tools.exe on a real X server (Xvfb and openbox): real keys and a real drop; last the
+# Windows Installer package of that release, installed, upgraded and uninstalled by Wine's msiexec
+# in a fresh prefix.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
 bash scripts/check-windows-release.sh build build-windows
 bash scripts/check-windows-display.sh build build-windows
+bash scripts/check-windows-installer.sh build build-windows

@@ -158,6 +158,12 @@ InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<InputFile> InputFile::OpenAgain() const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  return InputFile(fd, size_, identity_);
+}
+
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return ReadAllAt(fd_, offset, out);
 }

@@ -70,6 +70,12 @@ class InputFile {
 
   int Descriptor() const { return fd_; }
 
+  // A second InputFile of this very file, reached through this one and never by its name, whose
+  // reads may run on another thread beside this one's: POSIX dup (preads of one descriptor run
+  // side by side anyway); Win32 ReOpenFile with GENERIC_READ and every share mode, since the
+  // reads of one synchronous handle are taken one at a time. Nothing when it cannot be had.
+  std::optional<InputFile> OpenAgain() const;
+
   // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
   bool Sparse() const { return identity_.sparse; }
 

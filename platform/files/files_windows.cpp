@@ -396,6 +396,15 @@ InputFile::~InputFile() {
   CloseInput(fd_);
 }
 
+std::optional<InputFile> InputFile::OpenAgain() const {
+  const HANDLE handle = ReOpenFile(HandleOf(fd_), GENERIC_READ, kShareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const int fd = DescriptorFor(handle, _O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  RegisterInput(fd);
+  return InputFile(fd, size_, identity_);
+}
+
 std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return ReadAllAt(HandleOf(fd_), offset, out);
 }

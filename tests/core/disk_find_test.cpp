@@ -11,6 +11,7 @@
 #include "container/slot_reader.h"
 #include "diskimage/disk_files.h"
 #include "diskimage/disk_find.h"
+#include "tests/core/find_recorder.h"
 #include "tests/core/listing_recorder.h"
 #include "tests/support/disk_builders.h"
 #include "tests/support/fat12_builder.h"
@@ -47,36 +48,7 @@ Bytes DamagedDisk() {
   return disk.Data();
 }
 
-struct Found {
-  int position;
-  What what;
-  std::string path;
-  friend bool operator==(const Found&, const Found&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return os << f.position << " " << static_cast<int>(f.what) << " " << f.path;
-  }
-};
-
-class Collector : public diskimage::FindListener {
- public:
-  void Matched(const FindMatch& match) override {
-    found.push_back({match.position, match.what, match.path});
-    lines.push_back(match.line);
-    if (cancelAfter >= 0 && static_cast<int>(found.size()) >= cancelAfter) cancel = true;
-  }
-  void Damaged(int position, const fat12::Damage& damage) override {
-    damaged.emplace_back(position, damage);
-  }
-  void Progress(int position, int total) override { progress.emplace_back(position, total); }
-  bool Cancelled() override { return cancel; }
-
-  std::vector<Found> found;
-  std::vector<std::string> lines;
-  std::vector<std::pair<int, fat12::Damage>> damaged;
-  std::vector<std::pair<int, int>> progress;
-  int cancelAfter = -1;
-  bool cancel = false;
-};
+using Collector = FindRecorder;
 
 class Find : public ::testing::Test {
  protected:

@@ -463,17 +463,20 @@ TEST(Fat12Walk, ReadsTheFatTheRootAndTheFoldersOnly) {
   RecordingSource source;
   PathCollector paths;
   fat12::WalkTree(nested.disk.Data(), *volume.volume, source, paths);
-  const fat12::ByteRange metadata{512, Fat12Image::kDataOffset - 512};
+  // The first FAT and the root folder, not the second FAT between them.
+  const fat12::ByteRange fat{Fat12Image::kFatOffset, Fat12Image::kFatSize};
+  const fat12::ByteRange root{Fat12Image::kRootOffset,
+                              Fat12Image::kDataOffset - Fat12Image::kRootOffset};
   const fat12::ByteRange games{nested.disk.ClusterOffset(2), 1024};
   const fat12::ByteRange action{nested.disk.ClusterOffset(4), 1024};
-  EXPECT_EQ(source.fetched, (std::vector<fat12::ByteRange>{metadata, games, action}));
+  EXPECT_EQ(source.fetched, (std::vector<fat12::ByteRange>{fat, root, games, action}));
   EXPECT_EQ(paths.paths.size(), 5u);
 }
 
 TEST(Fat12Walk, AFolderThatCannotBeReadIsDamageAndTheRestGoesOn) {
   const NestedDisk nested;
   const auto volume = fat12::ReadVolume(nested.disk.Data());
-  RecordingSource source(2);  // ACTION's cluster
+  RecordingSource source(3);  // ACTION's cluster
   PathCollector paths;
   fat12::WalkTree(nested.disk.Data(), *volume.volume, source, paths);
   EXPECT_EQ(paths.damage, (std::vector<fat12::Damage>{{Problem::kUnreadable, "/Hry řeší/ACTION"}}));
@@ -494,7 +497,7 @@ TEST(Fat12Walk, StopsBetweenFoldersWhenAsked) {
   paths.stopAfter = 1;
   fat12::WalkTree(nested.disk.Data(), *volume.volume, source, paths);
   EXPECT_EQ(paths.paths.size(), 2u) << "the root folder, and no folder after it";
-  EXPECT_EQ(source.fetched.size(), 1u);
+  EXPECT_EQ(source.fetched.size(), 2u) << "the FAT and the root folder only";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "tests/core/listing_recorder.h"
@@ -415,6 +417,56 @@ TEST_F(ScanTest, ExportOntoAnExistingFileOnAFullDiskKeepsIt) {
   EXPECT_EQ(result.exported.kind, FailureKind::kNoSpaceExport);
   EXPECT_TRUE(SameBytes(ReadBytes(exportPath_), old));
   EXPECT_EQ(std::distance(fs::directory_iterator(card), fs::directory_iterator()), 1);
+}
+
+// ----- A listener that wants more of each slot than its probe -----
+
+// Hears each slot's head before each line.
+class HeadRecorder : public ListingRecorder {
+ public:
+  using ListingRecorder::ListingRecorder;
+  std::size_t HeadSize() const override { return 16 * 1'024; }
+  void SlotHead(int position, std::span<const std::uint8_t> head) override {
+    headPositions.push_back(position);
+    heads.emplace_back(head.begin(), head.end());
+  }
+  std::vector<int> headPositions;
+  std::vector<Bytes> heads;
+};
+
+// The heads are the slots' first 16 KiB, cut where the file ends; the lines are those of the
+// probes alone.
+TEST_F(ScanTest, HeadsOfTheSlotsComeWithTheirProbes) {
+  const struct {
+    const char* name;
+    std::uint64_t length;
+  } cases[] = {
+      {"WholeDisks", 3 * kSlotSize},
+      {"LastDiskCutInItsHead", 2 * kSlotSize + 5'000},
+      {"LastDiskShorterThanItsProbe", 2 * kSlotSize + 700},
+      {"ShorterThanOneProbe", 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = ImportedSdosSlot("A", 80, 9, true);
+    Append(file, MakeSlot(MakeSlotHeader("B", '1'), MakeFat12Image("FAT")));
+    Append(file, ImportedSdosSlot("C", 40, 9, false));
+    file.resize(c.length);
+    WriteBytes(container_, file);
+    ListingRecorder plain(AsBuffer(buffer_));
+    vrx::ScanContainer(container_, AsBuffer(buffer_), {}, plain);
+    HeadRecorder heads(AsBuffer(buffer_));
+
+    const vrx::ScanResult result = vrx::ScanContainer(container_, AsBuffer(buffer_), {}, heads);
+
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(heads.lines, plain.lines);
+    EXPECT_EQ(heads.probes, plain.probes);
+    EXPECT_EQ(heads.headPositions, heads.positions);
+    for (std::size_t i = 0; i < heads.heads.size(); ++i) {
+      EXPECT_TRUE(SameBytes(heads.heads[i], Slice(file, i * kSlotSize, 16 * 1'024))) << i;
+    }
+  }
 }
 
 TEST_F(ScanTest, PathThatCannotBeReadIsNoContainer) {

@@ -253,6 +253,40 @@ void MakeSampleFloppy(const fs::path& image, const fs::path& work, int variant) 
   Run("mattrib" + in + "+r ::/JENCIST.TXT");
 }
 
+void MakeGamesFloppy(const fs::path& image, const fs::path& work, int kind) {
+  // Files in the root folder, in Hry and in Hry/Stare: 60 in all.
+  static constexpr int kShares[kGamesFloppyKinds][3] = {{20, 20, 20}, {30, 15, 15}, {10, 25, 25},
+                                                        {24, 18, 18}, {36, 12, 12}, {15, 20, 25}};
+  static constexpr const char* kWords[] = {"Šachy",    "Tetris",  "Pasiáns",  "Lodě",    "Miny",
+                                           "Želvička", "Hádanky", "Bludiště", "Autíčka", "Kostky"};
+  const int(&share)[3] = kShares[kind];
+  const fs::path from = work / "games";
+  fs::remove_all(from);
+  const std::string in = Image(image);
+  Run(Quoted(FindMkfsFat().string()) + " -C -F 12 -n " + Quoted("HRY " + std::to_string(kind)) +
+      " " + Quoted(image.string()) + " 720 >/dev/null");
+  Run("mmd" + in + "::/Hry ::/Hry/Stare");
+  int file = 0;
+  for (const int folder : {0, 1, 2}) {
+    const fs::path here = from / std::to_string(folder);
+    fs::create_directories(here);
+    std::string sources;
+    for (int i = 0; i < share[folder]; ++i, ++file) {
+      // Sizes spread evenly from 100 bytes to 20,000, in an order of this kind's own.
+      const int step = (file * 37 + kind * 11) % 60;
+      const auto size = static_cast<std::size_t>(100 + 19'900 * step / 59);
+      char dos[16];
+      std::snprintf(dos, sizeof dos, file % 4 == 3 ? "NAVOD%02d.TXT" : "HRA%02d.EXE", file);
+      const std::string name =
+          kind == 5 ? std::string(kWords[file % 10]) + " " + std::to_string(file) + ".txt" : dos;
+      WriteFile(here / name, Pattern(size, static_cast<std::uint32_t>(kind * 100 + file)));
+      sources += " " + Quoted((here / name).string());
+    }
+    static constexpr const char* kFolders[] = {"::/", "::/Hry/", "::/Hry/Stare/"};
+    Run("mcopy -m" + in + sources + " " + kFolders[folder]);
+  }
+}
+
 MdirListing Mdir(const fs::path& image) {
   // mdir -/ finds nothing to list on a disk with neither files nor label; the root's own
   // listing then says so.

@@ -38,6 +38,19 @@ std::filesystem::path FindSbinTool(std::string_view tool);
 void MakeSampleFloppy(const std::filesystem::path& image, const std::filesystem::path& work,
                       int variant = 0);
 
+// Kinds of MakeGamesFloppy.
+inline constexpr int kGamesFloppyKinds = 6;
+
+// Makes `image` a real 720 KB FAT12 floppy of games labelled "HRY <kind>" with mkfs.fat and
+// mtools, as the card's benchmark holds them: folders Hry and Hry/Stare made first (mmd), then
+// 60 files of 100 bytes to 20 KB copied into the root folder, Hry and Hry/Stare, in shares that
+// differ from kind to kind (0 to kGamesFloppyKinds - 1). Kinds 0 to 4 have the 8.3 names of DOS
+// ("HRA07.EXE"), so that each subfolder fits its first cluster; kind 5 has long Czech names, so
+// that its subfolders spill over into clusters behind the files copied before. `work` is a
+// folder for the files it copies. Throws std::runtime_error when a tool fails.
+void MakeGamesFloppy(const std::filesystem::path& image, const std::filesystem::path& work,
+                     int kind);
+
 // The fragmented file of the sample floppy.
 inline constexpr std::string_view kFragmentedFile = "/fragment.dat";
 
