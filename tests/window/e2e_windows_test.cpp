@@ -80,11 +80,15 @@ class Tools {
     return lines;
   }
 
-  // Waits until the list holds `count` lines (a scan has run).
+  // Waits until the list holds `count` lines and has stopped changing (the program answers
+  // while a command lets its messages through, the list half filled).
   bool WaitForLines(std::size_t count) const {
+    std::vector<std::wstring> last;
     for (int tries = 0; tries < 1000; ++tries) {
-      if (ListLines(list_).size() == count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<std::wstring> now = ListLines(list_);
+      if (now.size() == count && now == last) return true;
+      last = std::move(now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }

@@ -1,6 +1,7 @@
 // For window tests on Windows: finding, reading and answering the system's windows and dialogs.
 #include "platform/vcl/win32/testing/dialog_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -98,11 +99,19 @@ HWND ChildOfClass(HWND parent, const std::wstring& className) {
   return search.found;
 }
 
-std::wstring Text(HWND window) {
-  std::wstring text(static_cast<std::size_t>(Ask(window, WM_GETTEXTLENGTH)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+// What a window answers, read into a buffer of the length it gave: a window that changes
+// meanwhile (a list filled anew) may answer with an error, which reads as nothing.
+std::wstring Answered(HWND window, LRESULT length, UINT message, WPARAM w) {
+  if (length < 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  if (message == WM_GETTEXT) w = text.size();
+  const LRESULT copied = Ask(window, message, w, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied < 0 ? 0 : std::min(static_cast<std::size_t>(copied), text.size() - 1));
   return text;
+}
+
+std::wstring Text(HWND window) {
+  return Answered(window, Ask(window, WM_GETTEXTLENGTH), WM_GETTEXT, 0);
 }
 
 void SetText(HWND window, const std::wstring& text) {
@@ -131,10 +140,7 @@ std::vector<std::wstring> ListLines(HWND list) {
   std::vector<std::wstring> lines;
   const auto count = static_cast<int>(Ask(list, LB_GETCOUNT));
   for (int i = 0; i < count; ++i) {
-    std::wstring line(static_cast<std::size_t>(Ask(list, LB_GETTEXTLEN, i)) + 1, L'\0');
-    line.resize(
-        static_cast<std::size_t>(Ask(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-    lines.push_back(line);
+    lines.push_back(Answered(list, Ask(list, LB_GETTEXTLEN, i), LB_GETTEXT, i));
   }
   return lines;
 }
@@ -143,10 +149,7 @@ std::vector<std::wstring> ComboItems(HWND combo) {
   std::vector<std::wstring> items;
   const auto count = static_cast<int>(Ask(combo, CB_GETCOUNT));
   for (int i = 0; i < count; ++i) {
-    std::wstring item(static_cast<std::size_t>(Ask(combo, CB_GETLBTEXTLEN, i)) + 1, L'\0');
-    item.resize(static_cast<std::size_t>(
-        Ask(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
-    items.push_back(item);
+    items.push_back(Answered(combo, Ask(combo, CB_GETLBTEXTLEN, i), CB_GETLBTEXT, i));
   }
   return items;
 }
