@@ -63,16 +63,22 @@ void LayOutParentOf(const TControl::Peer& peer) {
 
 }  // namespace
 
-void RegisterAreaClass() {
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HICON smallIcon) {
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
   type.style = CS_DBLCLKS;
-  type.lpfnWndProc = AreaProc;
+  type.lpfnWndProc = procedure;
   type.hInstance = Instance();
   type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  type.lpszClassName = kAreaClass;
+  type.lpszClassName = name;
+  type.hIcon = icon;
+  type.hIconSm = smallIcon;
   RegisterClassExW(&type);
+}
+
+void RegisterAreaClass() {
+  RegisterWindowClass(kAreaClass, AreaProc);
 }
 
 const wchar_t* AreaClassName() {

@@ -48,11 +48,4 @@ void TAction::SetEnabled(bool enabled) {
   win32::SetCommandKey(peer_->command, shortcut_, enabled_, false);
 }
 
-void TAction::Execute() {
-  if (!enabled_) return;
-  Application->HandleMessage([this] {
-    if (OnExecute) OnExecute(this);
-  });
-}
-
 }  // namespace vcl

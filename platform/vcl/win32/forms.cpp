@@ -171,17 +171,8 @@ HICON ProgramIcon(int size) {
 }
 
 void RegisterFormClass() {
-  WNDCLASSEXW type{};
-  type.cbSize = sizeof type;
-  type.style = CS_DBLCLKS;
-  type.lpfnWndProc = FormProc;
-  type.hInstance = Instance();
-  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  type.lpszClassName = kFormClass;
-  type.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
-  type.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
-  RegisterClassExW(&type);
+  RegisterWindowClass(kFormClass, FormProc, ProgramIcon(GetSystemMetrics(SM_CXICON)),
+                      ProgramIcon(GetSystemMetrics(SM_CXSMICON)));
 }
 
 std::wstring ModuleFileName() {

@@ -153,16 +153,6 @@ TTimer::~TTimer() {
   win32::Timers().erase(peer_->id);
 }
 
-void TTimer::SetInterval(int milliseconds) {
-  interval_ = milliseconds;
-  Restart();
-}
-
-void TTimer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  Restart();
-}
-
 void TTimer::Restart() {
   if (enabled_ && interval_ > 0) {
     SetTimer(win32::ThreadWindow(), peer_->id, static_cast<UINT>(interval_), nullptr);

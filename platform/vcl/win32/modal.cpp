@@ -367,14 +367,7 @@ std::wstring PopupItemText(const PopupItem& item) {
 std::optional<int> ShowPopupMenu(const PopupRequest& request) {
   const HWND parent = DialogOwnerWindow();
   if (!parent) return std::nullopt;
-  static const bool registered = [] {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = PopupOwnerProc;
-    type.hInstance = Instance();
-    type.lpszClassName = kPopupOwnerClass;
-    return RegisterClassExW(&type) != 0;
-  }();
+  static const bool registered = (RegisterWindowClass(kPopupOwnerClass, PopupOwnerProc), true);
   (void)registered;
   PopupHints hints;
   hints.request = &request;

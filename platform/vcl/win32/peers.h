@@ -122,6 +122,10 @@ std::unique_ptr<PeerType> MakePeer(TForm* owner, const wchar_t* className, DWORD
 
 // The windows of the wing's own classes: a form, and an area that holds controls (a form's
 // client area, a panel, a tool bar's row).
+// A window class of the wing's: double clicks told, the system's arrow, the dialogs' face.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon = nullptr,
+                         HICON smallIcon = nullptr);
+
 enum class AreaKind { kClient, kPanel, kRow };
 void RegisterAreaClass();
 const wchar_t* AreaClassName();
