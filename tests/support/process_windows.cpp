@@ -128,9 +128,17 @@ Program::Program(const std::vector<std::string>& argv, const std::vector<std::st
   if (limited) startup.lpAttributeList = list;
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (limited ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags,
-                                      variables.data(), nullptr, &startup.StartupInfo, &info);
-  const DWORD error = GetLastError();
+  // Under many starts at once, Wine now and then loses a child before it has run at all
+  // (ERROR_INTERNAL_ERROR): such a start is made again, twice at most, a moment later.
+  bool started = false;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(100u << attempt);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, variables.data(),
+                             nullptr, &startup.StartupInfo, &info);
+    error = GetLastError();
+    if (started || error != ERROR_INTERNAL_ERROR) break;
+  }
   if (limited) DeleteProcThreadAttributeList(list);
   CloseHandle(nul);
   CloseHandle(outWrite);
