@@ -40,7 +40,10 @@ std::string HelpText() {
          "  --help     show this help and exit\n"
          "  --version  show the version and exit\n"
          "\n"
-         "Qt's own options (-platform, -style and the others) are taken too. The command\n"
+#ifndef _WIN32
+         "Qt's own options (-platform, -style and the others) are taken too. "
+#endif
+         "The command\n"
          "line companion is vrx (see 'vrx --help').\n";
 }
 

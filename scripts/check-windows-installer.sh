@@ -44,8 +44,8 @@ cmake --build "$windows" --target msi >"$work/msi.log" 2>&1 ||
   { cat "$work/msi.log"; fail "the target msi did not make the package"; }
 msi=$windows/vrek-tools-$version-x64.msi
 [ -f "$msi" ] || fail "the target msi made no $(basename "$msi")"
-zips=("$windows"/vrx-*-windows-x64.zip)
-[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single vrx-*-windows-x64.zip"
+zips=("$windows"/vrek-tools-*-windows-x64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single vrek-tools-*-windows-x64.zip"
 mkdir -p "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "${zips[0]}")
 release=$work/zip/$(basename "${zips[0]}" .zip)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Windows release of a finished cross build (default: build-windows) against the Linux
-# build (default: build): the zip holds vrx.exe, the README and the LICENSE and nothing else;
-# vrx.exe loads only DLLs that are part of Windows; and the same session of commands (changes by
-# the copy and in place, batches among them) gives, with vrx.exe under Wine and with the Linux
-# vrx, the same container, export and outputs, byte for byte.
+# build (default: build): the zip holds vrek-tools.exe, vrx.exe, the README and the LICENSE and
+# nothing else; both programs load only DLLs that are part of Windows, vrek-tools.exe is a program
+# of the Windows subsystem of a few MB that answers --version; the same session of commands
+# (changes by the copy and in place, batches among them) gives, with vrx.exe under Wine and with
+# the Linux vrx, the same container, export and outputs, byte for byte; and the container that
+# the end-to-end run of vrek-tools.exe leaves is the one the Linux vrx makes by the same commands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -22,14 +24,14 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # ---- the zip
-cmake --build "$windows" --target vrx-release >"$work/release.log" 2>&1 ||
-  { cat "$work/release.log"; fail "the target vrx-release did not make the zip"; }
-zips=("$windows"/vrx-*-windows-x64.zip)
-[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single vrx-*-windows-x64.zip"
+cmake --build "$windows" --target windows-release >"$work/release.log" 2>&1 ||
+  { cat "$work/release.log"; fail "the target windows-release did not make the zip"; }
+zips=("$windows"/vrek-tools-*-windows-x64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || fail "no single vrek-tools-*-windows-x64.zip"
 zip=${zips[0]}
 top=$(basename "$zip" .zip)
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-expected=$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/vrx.exe" | sort)
+expected=$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/vrek-tools.exe" "$top/vrx.exe" | sort)
 [ "$listed" = "$expected" ] || fail "the zip holds:
 $listed
 and should hold:
@@ -38,19 +40,35 @@ mkdir -p "$work/unzipped"
 (cd "$work/unzipped" && cmake -E tar xf "$zip")
 cmp "$work/unzipped/$top/README.md" "$source/README.md" || fail "the zip's README differs"
 cmp "$work/unzipped/$top/LICENSE" "$source/LICENSE" || fail "the zip's LICENSE differs"
-say "$(basename "$zip"): vrx.exe, README.md, LICENSE"
+say "$(basename "$zip"): vrek-tools.exe, vrx.exe, README.md, LICENSE"
 
 # ---- no DLL to carry: every import is one of Windows' own
-exe=$work/unzipped/$top/vrx.exe
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort)
-[ -n "$dlls" ] || fail "objdump found no imports in vrx.exe"
-for dll in $dlls; do
-  case $dll in
-    KERNEL32.DLL | MSVCRT.DLL | ADVAPI32.DLL | SHELL32.DLL | USER32.DLL) ;;
-    *) fail "vrx.exe imports $dll, which is not part of Windows" ;;
-  esac
+for program in vrek-tools vrx; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$work/unzipped/$top/$program.exe" |
+    sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort)
+  [ -n "$dlls" ] || fail "objdump found no imports in $program.exe"
+  for dll in $dlls; do
+    case $dll in
+      KERNEL32.DLL | MSVCRT.DLL | ADVAPI32.DLL | SHELL32.DLL | USER32.DLL | GDI32.DLL | \
+        COMCTL32.DLL | COMDLG32.DLL | OLE32.DLL) ;;
+      *) fail "$program.exe imports $dll, which is not part of Windows" ;;
+    esac
+  done
+  say "$program.exe imports only $(echo $dlls | tr ' ' ',')"
 done
-say "vrx.exe imports only $(echo $dlls | tr ' ' ',')"
+exe=$work/unzipped/$top/vrx.exe
+tools=$work/unzipped/$top/vrek-tools.exe
+
+# ---- the window's program: the Windows subsystem, a few MB, and it answers
+subsystem=$(x86_64-w64-mingw32-objdump -p "$tools" | sed -n 's/^Subsystem\s*\([0-9a-f]*\).*/\1/p')
+[ "$subsystem" = "00000002" ] || fail "vrek-tools.exe is not a program of the Windows subsystem"
+size=$(stat -c %s "$tools")
+limit=$((8 * 1024 * 1024))
+[ "$size" -le "$limit" ] || fail "vrek-tools.exe is $size bytes, more than $limit"
+version=$("$source/cmake/wine-run.sh" "$windows/wine" "$tools" --version)
+[ "$version" = "vrek-tools $("$linux/cli/vrx" --version | sed 's/^vrx //')" ] ||
+  fail "vrek-tools.exe --version says '$version'"
+say "vrek-tools.exe: Windows subsystem, $size bytes (at most $limit), '$version'"
 
 # ---- the same session, both ways
 # Images of every kind, made here from known bytes: an SDOS D80 (80 x 9, double-sided), a
@@ -112,4 +130,20 @@ for made in disky.vrx out.d80 list.txt list.json verify.txt files.txt long.err c
     fail "$made differs between the Linux vrx and vrx.exe"
 done
 say "vrx.exe under Wine made the container, export and outputs of the Linux vrx, byte for byte"
+
+# ---- the window's program against the Linux vrx: the end-to-end run of vrek-tools.exe keeps the
+# container before and after its commands, which the Linux vrx then makes again.
+kept=$work/e2e
+mkdir -p "$kept"
+VREK_E2E_KEEP=$kept "$source/cmake/wine-window-run.sh" "$windows/wine-window" \
+  "$windows/tests/window/test_window_e2e.exe" >"$kept.log" 2>&1 ||
+  { cat "$kept.log"; fail "the end-to-end run of vrek-tools.exe failed"; }
+cp "$kept/before.vrx" "$kept/linux.vrx"
+for command in "create linux.vrx 1" "delete linux.vrx 0 --yes" "import linux.vrx 2 image.d80"; do
+  # shellcheck disable=SC2086 # the words of the command
+  (cd "$kept" && "$linux/cli/vrx" $command) >>"$kept.log" 2>&1 || fail "vrx $command failed"
+done
+cmp "$kept/after.vrx" "$kept/linux.vrx" ||
+  fail "vrek-tools.exe left another container than the Linux vrx makes"
+say "vrek-tools.exe under Wine left the container that the Linux vrx makes, byte for byte"
 say "done in $((SECONDS - started)) s"

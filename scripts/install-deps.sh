@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   dosfstools mtools e2fsprogs zlib1g-dev fusefat
   g++-mingw-w64-x86-64-posix googletest wine wine64 libz-mingw-w64-dev wixl msitools
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   nbdkit libnbd-bin fuse3
   dpkg-dev librsvg2-bin groff-base
   lintian desktop-file-utils appstream shared-mime-info debootstrap

@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything with warnings as errors, and runs every test: all of
 # them once, then checks the Debian package of that build, then runs the core's and the command
 # line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last builds
-# the core and vrx for 64-bit Windows, runs their tests under Wine and checks its release zip and
-# its installer there.
+# the core, vrx and the window for 64-bit Windows, runs their tests under Wine and checks its
+# release zip and its installer there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,15 +21,19 @@ cmake -S . -B build-sanitize -G Ninja -DVREK_WINDOW_BACKEND=none -DVREK_SANITIZE
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The core and vrx cross-built for 64-bit Windows, as released (no debug information, which would
-# take a third more time to build), with the window's default backend there, win32, once its wing
-# exists; their tests run under Wine, headless, in a Wine prefix of its own. Then the release zip,
-# the DLLs its vrx.exe loads, and one session of commands with vrx.exe under Wine and with the
-# Linux vrx, whose containers must be the same, byte for byte; last the Windows Installer package
-# of that release, installed, upgraded and uninstalled by Wine's msiexec in a fresh prefix.
+# The core, vrx and the window (its Win32 wing, the default there) cross-built for 64-bit Windows,
+# as released (no debug information, which would take a third more time to build); their tests
+# run under Wine, headless (the window's under Wine's null graphics driver), in Wine prefixes of
+# the build folder's own. Then the release zip, the DLLs its programs load, one session of
+# commands with vrx.exe under Wine and with the Linux vrx, and the end-to-end run of
+# vrek-tools.exe, whose containers must be those of the Linux vrx, byte for byte; last
+# vrek-tools.exe on a real X server (Xvfb and openbox): real keys and a real drop; last the
+# Windows Installer package of that release, installed, upgraded and uninstalled by Wine's msiexec
+# in a fresh prefix.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
 bash scripts/check-windows-release.sh build build-windows
+bash scripts/check-windows-display.sh build build-windows
 bash scripts/check-windows-installer.sh build build-windows

@@ -79,14 +79,26 @@ int Pos(const AnsiString& sub, const AnsiString& s) {
   return at == AnsiString::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-// Only '/' separates: on this system a backslash is an ordinary character of a file name.
+namespace {
+
+// The characters after which a file's name begins. On Windows a backslash and a slash separate
+// folders and a colon ends a drive ("C:a.d80"); on Linux a backslash is an ordinary character of
+// a name.
+#ifdef _WIN32
+constexpr const char* kPathDelimiters = "\\/:";
+#else
+constexpr const char* kPathDelimiters = "/";
+#endif
+
+}  // namespace
+
 AnsiString ExtractFilePath(const AnsiString& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kPathDelimiters);
   return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
 }
 
 AnsiString ExtractFileName(const AnsiString& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kPathDelimiters);
   return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
 

@@ -23,7 +23,10 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // `name` in UTF-8, as tests spell names (the system's own code page on Windows is another).
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
 
  private:
   std::filesystem::path path_;

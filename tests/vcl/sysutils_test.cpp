@@ -108,9 +108,19 @@ TEST(PathHelpers, SplitAtTheLastSeparator) {
   };
   for (const Case& c : {
            Case{"/home/u/disks/a.d80", "/home/u/disks/", "a.d80"},
-           Case{"/a.tar.gz", "/", "a.tar.gz"}, Case{"a.d80", "", "a.d80"},
+           Case{"/a.tar.gz", "/", "a.tar.gz"},
+           Case{"a.d80", "", "a.d80"},
            Case{"/home/u/", "/home/u/", ""},
+#ifdef _WIN32
+           // Windows separates at either slash, and after a drive.
+           Case{"C:\\Disky\\a.d80", "C:\\Disky\\", "a.d80"},
+           Case{"C:\\Disky/sub\\", "C:\\Disky/sub\\", ""},
+           Case{"/x\\y.d80", "/x\\", "y.d80"},
+           Case{"C:a.d80", "C:", "a.d80"},
+           Case{"\\\\server\\share\\b.img", "\\\\server\\share\\", "b.img"},
+#else
            Case{"/x\\y.d80", "/", "x\\y.d80"},  // a backslash belongs to the name here
+#endif
        }) {
     EXPECT_EQ(ExtractFilePath(c.path), c.directory) << c.path;
     EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
@@ -118,8 +128,16 @@ TEST(PathHelpers, SplitAtTheLastSeparator) {
 }
 
 TEST(ParamStr, ZeroIsTheProgramFile) {
+#ifdef _WIN32
+  EXPECT_EQ(ExtractFileName(ParamStr(0)), "test_vcl.exe");
+  const AnsiString folder = ExtractFilePath(ParamStr(0));
+  ASSERT_GE(folder.size(), 3u);
+  EXPECT_EQ(folder.substr(1, 2), ":\\");  // a drive's full path
+  EXPECT_EQ(folder.back(), '\\');
+#else
   EXPECT_EQ(ExtractFileName(ParamStr(0)), "test_vcl");
   EXPECT_EQ(ExtractFilePath(ParamStr(0)).front(), '/');
+#endif
   EXPECT_EQ(ParamStr(1000), "");
 }
 

@@ -36,17 +36,6 @@ struct PlacedSlot {
   Bytes slot;
 };
 
-// The bytes of the whole file, read in one go (containers of tens of MB included).
-inline Bytes FileBytes(const fs::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  Bytes bytes(static_cast<std::size_t>(fs::file_size(path)));
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    throw std::runtime_error("short read of " + path.string());
-  }
-  return bytes;
-}
-
 // Whether anything, a dangling link included, stands at `path`.
 inline bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));

@@ -1,9 +1,6 @@
 // The window and `vrx` changing one container at once: one changer at a time, so that every
 // change reported as done is in the result, a refusal is said in a box, and the container is
 // always one of the results.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -117,7 +114,7 @@ TEST_F(WindowAndVrx, EveryChangeReportedAsDoneIsInTheResult) {
     } else {
       results = {start_};
     }
-    const Bytes after = FileBytes(path_);
+    const Bytes after = testing_support::ReadBytes(path_);
     EXPECT_TRUE(std::any_of(results.begin(), results.end(),
                             [&](const Disks& r) { return after == Container(r); }))
         << "the container is none of the results (" << after.size() << " bytes)";
@@ -146,7 +143,7 @@ TEST_F(WindowAndVrx, WindowIsRefusedWhileVrxIsAtWork) {
 
   pause.Release();
   EXPECT_TRUE(VrxDone(vrx.Wait()));
-  EXPECT_TRUE(SameBytes(FileBytes(path_), Container(ByVrx(start_))));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path_), Container(ByVrx(start_))));
 }
 
 // The window decides on the list it shows: vrx deletes a disk in between, so that the disk the
@@ -178,7 +175,7 @@ TEST_F(WindowAndVrx, ChangeDecidedOnAnOlderListIsRefusedAndTheListRenewed) {
 
     Disks left = start_;
     left.erase(left.begin());
-    EXPECT_TRUE(SameBytes(FileBytes(path_), Container(left)));
+    EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path_), Container(left)));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));
@@ -202,7 +199,7 @@ TEST_F(WindowAndVrx, OpenUndoesAChangeCutOffAndSaysSo) {
   cli_test::Vrx vrx({"import", path.string(), "3", image_.string(), "--rewrite", "--in-place"});
   // The first folder it opens is the one it syncs once its journal is written.
   ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) { return pid == vrx.Pid(); }));
-  ::kill(vrx.Pid(), SIGKILL);
+  vrx.Kill();
   pause.Release();
   vrx.Wait();
   ASSERT_TRUE(Exists(path.string() + ".journal"));
@@ -218,7 +215,7 @@ TEST_F(WindowAndVrx, OpenUndoesAChangeCutOffAndSaysSo) {
   EXPECT_EQ(boxes[0].text,
             "the last change to " + Q(path) + " was interrupted and has been undone. ");
   EXPECT_FALSE(Exists(path.string() + ".journal"));
-  EXPECT_TRUE(SameBytes(FileBytes(path), Container(start_)));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), Container(start_)));
   EXPECT_EQ(Lines().size(), start_.size());
 }
 

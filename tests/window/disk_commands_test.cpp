@@ -8,6 +8,7 @@
 
 #include "platform/text/cp1250.h"
 #include "tests/support/file_systems.h"
+#include "tests/support/system_files.h"
 #include "tests/support/unprivileged.h"
 #include "tests/window/command_test.h"
 
@@ -69,7 +70,7 @@ class DiskCommandTest : public CommandTest {
     ASSERT_EQ(Lines()[3].find("< unknown disk - need format? > "), 21u);
     modal.Clear();
   }
-  Bytes Container() const { return FileBytes(path_); }
+  Bytes Container() const { return testing_support::ReadBytes(path_); }
 
   fs::path path_;
 };
@@ -272,7 +273,7 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
       {"SdosWithoutTracks", {}},
   };
   const fs::path path = OpenContainer(Concat({disks[0], disks[1], disks[2], disks[3], disks[4]}));
-  const Bytes container = FileBytes(path);
+  const Bytes container = testing_support::ReadBytes(path);
   fs::create_directory(dir / "out");
 
   for (int n = 0; n < 5; ++n) {
@@ -293,7 +294,7 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
     EXPECT_TRUE(save.filters.empty());
 
     ASSERT_TRUE(fs::exists(chosen));
-    EXPECT_TRUE(SameBytes(FileBytes(chosen), row.image));
+    EXPECT_TRUE(SameBytes(testing_support::ReadBytes(chosen), row.image));
     EXPECT_EQ(form->ExportPath, chosen.string());
     EXPECT_TRUE(SameBytes(SlotImage(), disks[static_cast<std::size_t>(n)]));
     EXPECT_EQ(Selected(), n);
@@ -301,16 +302,16 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
     EXPECT_TRUE(Boxes().empty());
   }
   EXPECT_EQ(form->ImportDir, form->AppDir);  // the save dialog's folder is not remembered
-  EXPECT_TRUE(SameBytes(FileBytes(path), container));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), container));
   EXPECT_EQ(Rewrites(), 0u);
 }
 
 TEST_F(ExportTest, CancelledWritesNothingAndSelectsTheLine) {
   OpenLetters();
-  form->ImportDir = (dir / "images").string() + "/";  // as an import leaves it
+  form->ImportDir = FolderText(dir / "images");  // as an import leaves it
   Export("2", std::nullopt);
   ASSERT_EQ(FileDialogs().size(), 1u);
-  EXPECT_EQ(FileDialogs()[0].initialDir, Q(dir / "images") + "/");
+  EXPECT_EQ(FileDialogs()[0].initialDir, FolderText(dir / "images"));
   EXPECT_EQ(FileDialogs()[0].fileName, Q(path_) + ".export.d80");
   EXPECT_FALSE(Exists(path_.string() + ".export.d80"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
@@ -338,7 +339,7 @@ TEST_F(ExportTest, FirstDiskOfAShortContainerWritesNoFile) {
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Selected(), 0);
   EXPECT_EQ(Status(), kReady);
-  EXPECT_TRUE(SameBytes(FileBytes(path), Pattern(1'000, 3)));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), Pattern(1'000, 3)));
 }
 
 // An export file that cannot be made is reported, and nothing is left where it was to be.
@@ -349,14 +350,21 @@ TEST_F(ExportTest, FileThatCannotBeWrittenIsReported) {
     fs::path chosen;
     std::string says;
   };
-  // A device is written in place, as a floppy drive is: this one is always full.
-  const fs::path full = dir / "full.d80";
-  fs::create_symlink("/dev/full", full);
   const fs::path missing = dir / "missing" / "a.d80";
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {"FolderMissing", missing, "Soubor " + Q(missing) + U(" se nepodařilo otevřít. ")},
-      {"DeviceFull", full, U("Na disku není dost místa pro soubor ") + Q(full) + ". "},
   };
+  // A device is written in place, as a floppy drive is: this one is always full. Linux's is
+  // reached through a link here; Windows has none, Wine passes Linux's through its drive Z:.
+#ifdef _WIN32
+  const std::optional<fs::path> full = testing_support::FullDevice();
+#else
+  const std::optional<fs::path> full = dir / "full.d80";
+  fs::create_symlink("/dev/full", *full);
+#endif
+  if (full)
+    rows.push_back(
+        {"DeviceFull", *full, U("Na disku není dost místa pro soubor ") + Q(*full) + ". "});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     modal.Clear();
@@ -613,7 +621,7 @@ TEST_P(CancelledRewrite, LeavesTheContainerAndListsItAgain) {
   Bytes expected(vrx::SlotOffset(kDisks), 0);
   std::copy(first.begin(), first.end(), expected.begin());
   std::copy(last.begin(), last.end(), expected.begin() + vrx::SlotOffset(kDisks - 1));
-  ASSERT_TRUE(SameBytes(FileBytes(path), expected));
+  ASSERT_TRUE(SameBytes(testing_support::ReadBytes(path), expected));
   const std::vector<std::string> lines = Lines();
   Select(5);
   modal.Clear();
@@ -629,7 +637,7 @@ TEST_P(CancelledRewrite, LeavesTheContainerAndListsItAgain) {
   // It says what is written; the status line keeps the command's own text meanwhile.
   EXPECT_EQ(progress[0].caption, "Writing sparse.vrx");
   EXPECT_EQ(progress[0].text, "Writing " + Q(path) + "...\nCancel leaves the container as it was.");
-  EXPECT_TRUE(SameBytes(FileBytes(path), expected));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), expected));
   EXPECT_FALSE(Exists(path.string() + ".new"));
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Lines(), lines);
@@ -658,7 +666,7 @@ TEST_F(RewriteProgress, UncancelledRunsToTheEnd) {
   EXPECT_EQ(progress[0].lastTotal, vrx::SlotOffset(kDisks - 1));
   Bytes expected(vrx::SlotOffset(kDisks - 1), 0);
   std::copy(last.begin(), last.end(), expected.begin() + vrx::SlotOffset(kDisks - 2));
-  EXPECT_TRUE(SameBytes(FileBytes(path), expected));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), expected));
   EXPECT_EQ(Lines().size(), static_cast<std::size_t>(kDisks - 1));
   EXPECT_EQ(Status(), kReady);
 }

@@ -1,7 +1,9 @@
 // Files dropped on the window, through real drag and drop events: the drop list, where each file
 // lands in insert and rewrite mode, the batch question, unreadable files and the report, the
 // end of the positions, a full container, and input refused while the batch runs.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -282,6 +284,7 @@ TEST_F(DropImport, BatchPastTheLastPositionIsAppendedWhole) {
 TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
   const fs::path full = dir / "full.vrx";
   MakeSparseFile(full, vrx::kMaxContainerSize);
+  const fs::file_time_type written = fs::last_write_time(full);
   modal.AnswerFile(Q(full));
   form->Open1->Click();
   ASSERT_EQ(Lines().size(), static_cast<std::size_t>(vrx::kMaxDisks));
@@ -292,9 +295,12 @@ TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
 
   EXPECT_EQ(fs::file_size(full), vrx::kMaxContainerSize);
   EXPECT_FALSE(fs::exists(full.string() + ".new"));
-  struct stat written {};
-  ASSERT_EQ(::stat(full.c_str(), &written), 0);
-  EXPECT_EQ(written.st_blocks, 0);  // still the untouched sparse file: nothing was written
+  EXPECT_EQ(fs::last_write_time(full), written);
+#ifndef _WIN32
+  struct stat blocks {};
+  ASSERT_EQ(::stat(full.c_str(), &blocks), 0);
+  EXPECT_EQ(blocks.st_blocks, 0);  // still the untouched sparse file: nothing was written
+#endif
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, U("Chyba ukládání VRX"));

@@ -49,9 +49,6 @@ class FilesWindowTest : public LookInsideTest {
     ShowAndActivate();
   }
 
-  void NeedSample() {
-    if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
-  }
   static fs::path SampleFile(const std::string& path) {
     return sampleWork_->Path() / "tree" / fat12Path(path);
   }
@@ -152,7 +149,7 @@ TEST_F(FilesWindowTest, TheWindowShowsTheTreeTheCoreReads) {
 // A real floppy made with mkfs.fat and mcopy: the window lists what mdir lists, name for name,
 // with the same sizes, dates and times.
 TEST_F(FilesWindowTest, TheWindowShowsWhatMdirShows) {
-  NeedSample();
+  if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
   const MdirListing mdir = Mdir(*sampleWork_ / "sample.img");
   FilesWindow* window = OpenFiles(kSample);
   ASSERT_NE(window, nullptr);
@@ -228,7 +225,7 @@ TEST_F(FilesWindowTest, ADamagedDiskIsShownAsFarAsItCanBeReadAndSaysSo) {
 // Extract…: the selection written into the chosen folder, folders kept, byte for byte what
 // mcopy put on the disk (a fragmented file among them).
 TEST_F(FilesWindowTest, ExtractWritesTheSelectionAsMcopyPutItOn) {
-  NeedSample();
+  if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
   FilesWindow* window = OpenFiles(kSample);
   ASSERT_NE(window, nullptr);
   SelectPaths(window->Tree(), {"/Hry řeší", "/fragment.dat"});
@@ -319,21 +316,39 @@ TEST_F(FilesWindowTest, ExtractOntoAFullCardLeavesNoPartialFile) {
   EXPECT_EQ(ReadBytes(dir / "card" / "SMALL.TXT"), Pattern(10, 8));
 }
 
-// The temporary folder of the drags, as the test sets it for this process.
+// The temporary folder of the drags, as the test sets it for this process (TMPDIR on Linux,
+// TMP on Windows).
 class DragTest : public FilesWindowTest {
  protected:
+#ifdef _WIN32
+  static constexpr const char* kTemporary = "TMP";
+  static void Set(const char* name, const fs::path& value) {
+    _wputenv_s(fs::path(name).c_str(), value.c_str());
+  }
+  static void Unset(const char* name) {
+    _wputenv_s(fs::path(name).c_str(), L"");
+  }
+#else
+  static constexpr const char* kTemporary = "TMPDIR";
+  static void Set(const char* name, const fs::path& value) {
+    setenv(name, value.c_str(), 1);
+  }
+  static void Unset(const char* name) {
+    unsetenv(name);
+  }
+#endif
   void SetUp() override {
     FilesWindowTest::SetUp();
-    const char* old = std::getenv("TMPDIR");
+    const char* old = std::getenv(kTemporary);
     if (old) oldTmp_ = old;
     fs::create_directory(dir / "tmp");
-    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    Set(kTemporary, dir / "tmp");
   }
   void TearDown() override {
     if (oldTmp_) {
-      setenv("TMPDIR", oldTmp_->c_str(), 1);
+      Set(kTemporary, fs::path(*oldTmp_));
     } else {
-      unsetenv("TMPDIR");
+      Unset(kTemporary);
     }
     FilesWindowTest::TearDown();
   }

@@ -46,8 +46,10 @@ std::vector<vcl::ScriptedRequest::Kind> KindsOf(const std::vector<vcl::ScriptedR
 }
 
 std::string Cp1250Path(const fs::path& path) {
-  const auto text = text::Utf8ToCp1250(path.string());
-  if (!text) throw std::logic_error("not representable in Windows-1250: " + path.string());
+  const std::u8string utf8 = path.u8string();
+  const std::string shown(utf8.begin(), utf8.end());
+  const auto text = text::Utf8ToCp1250(shown);
+  if (!text) throw std::logic_error("not representable in Windows-1250: " + shown);
   return *text;
 }
 
@@ -76,8 +78,9 @@ Bytes ImportTest::ContainerNow() const {
   return ReadBytes(container);
 }
 
+// With the system's own separators, as a dialog or a drop gives the path.
 fs::path ImportTest::WriteImage(const std::string& relative, const Bytes& bytes) {
-  const fs::path path = dir / relative;
+  const fs::path path = (dir / relative).make_preferred();
   fs::create_directories(path.parent_path());
   WriteBytes(path, bytes);
   return path;

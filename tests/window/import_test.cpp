@@ -1,13 +1,12 @@
 // The menu import and the rewrite switch: where the image lands, when the question is asked,
 // what a declined, cancelled or failed import leaves, the status line, the remembered folder and
 // name, refused nested input, and the round trip through export.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/stdctrls.h"
+#include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
 
@@ -307,7 +306,7 @@ TEST_F(MenuImport, RemembersTheFolderAndNameOfTheLastImportedFile) {
   const fs::path first = WriteImage("Obrázky disket/hra č. 1.d80", image);
   const fs::path second = WriteImage("jiné/hra 2.d80", SdosImage("HRA2", 40, 9));
   const fs::path dropped = WriteImage("dropped/x.d80", SdosImage("X", 40, 9));
-  const auto folderOf = [](const fs::path& path) { return Q(path.parent_path()) + "/"; };
+  const auto folderOf = [](const fs::path& path) { return FolderText(path.parent_path()); };
 
   modal.AnswerInput("0").AnswerFile(Q(first));
   form->MenuImportD80->Click();
@@ -321,13 +320,13 @@ TEST_F(MenuImport, RemembersTheFolderAndNameOfTheLastImportedFile) {
   const auto dialogs = modal.RequestsOf(Kind::FileDialog);
   ASSERT_EQ(dialogs.size(), 3u);
   EXPECT_FALSE(dialogs[0].save);
-  EXPECT_EQ(dialogs[0].initialDir, Q(ProgramFile().parent_path()) + "/");
+  EXPECT_EQ(dialogs[0].initialDir, FolderText(ProgramFile().parent_path()));
   EXPECT_EQ(dialogs[0].fileName, "");
   EXPECT_EQ(dialogs[1].initialDir, folderOf(first));
   EXPECT_EQ(dialogs[1].fileName, U("hra č. 1.d80"));
   EXPECT_EQ(dialogs[2].initialDir, folderOf(second));
   EXPECT_EQ(dialogs[2].fileName, U("hra 2.d80"));
-  EXPECT_EQ(form->ImportDir, Cp1250Path(second.parent_path()) + "/");
+  EXPECT_EQ(form->ImportDir, Cp1250Path(second.parent_path() / ""));
   EXPECT_EQ(form->ImportFileName, "hra 2.d80");
 }
 
@@ -380,15 +379,6 @@ TEST_F(MenuImport, InputWhileTheImportLetsMessagesThroughIsRefused) {
 
 // ----- Import, then export, gives back the image -----
 
-// mkfs.fat lives in sbin, which an unprivileged PATH may lack.
-fs::path FindMkfsFat() {
-  for (const char* folder : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
-    const fs::path candidate = fs::path(folder) / "mkfs.fat";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 TEST_F(MenuImport, RoundTripThroughExportGivesBackTheImage) {
   struct Case {
     const char* name;
@@ -404,8 +394,8 @@ TEST_F(MenuImport, RoundTripThroughExportGivesBackTheImage) {
     if (std::string(c.name) == "sdos") {
       WriteBytes(path, SdosImage("ROUND", 80, 9));
     } else {
-      const fs::path mkfs = FindMkfsFat();
-      if (mkfs.empty()) GTEST_SKIP() << "mkfs.fat not installed (apt-get install dosfstools)";
+      const fs::path mkfs = testing_support::FindMkfsFat();
+      if (mkfs.empty()) GTEST_SKIP() << testing_support::MissingFatTools();
       const std::string command =
           "'" + mkfs.string() + "' -C -F 12 -n 'NO NAME' '" + path.string() + "' 720 >/dev/null";
       ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -70,7 +70,7 @@ inline std::map<std::string, Bytes> FilesUnder(const fs::path& folder) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    const std::u8string relative = entry.path().lexically_relative(folder).u8string();
+    const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
     files["/" + std::string(relative.begin(), relative.end())] =
         testing_support::ReadBytes(entry.path());
   }

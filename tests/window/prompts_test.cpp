@@ -101,22 +101,22 @@ class PromptTest : public CommandTest {};
 
 TEST_F(PromptTest, AnswersAsACommandSeesThem) {
   const fs::path path = OpenContainer(MakeBlankSlot());
-  const Bytes before = FileBytes(path);
+  const Bytes before = testing_support::ReadBytes(path);
 
   modal.AnswerInput("abc").AnswerMessageBox(vcl::IDOK);
   form->Createnewdisk1->Click();
   EXPECT_EQ(Status(), "Create emty virtual disk running....");
-  EXPECT_TRUE(SameBytes(FileBytes(path), before));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), before));
 
   modal.AnswerInput("4954").AnswerMessageBox(vcl::IDOK);
   form->Createnewdisk1->Click();
   EXPECT_EQ(Status(), form->ReadyText);
-  EXPECT_TRUE(SameBytes(FileBytes(path), before));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), before));
   EXPECT_EQ(Rewrites(), 0u);
 
   modal.AnswerInput("$0");
   form->Createnewdisk1->Click();
-  EXPECT_TRUE(SameBytes(FileBytes(path), Concat({MakeBlankSlot(), before})));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), Concat({MakeBlankSlot(), before})));
   EXPECT_EQ(Selected(), 0);
   EXPECT_EQ(Status(), form->ReadyText);
 }

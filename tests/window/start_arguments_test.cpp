@@ -100,7 +100,7 @@ TEST_P(StartWithContainer, EndsAsOpenDoes) {
 
   // What Open leaves, spelled out.
   EXPECT_EQ(started.containerPath, path.string());
-  EXPECT_EQ(started.openDir, dir.Path().string() + "/");
+  EXPECT_EQ(started.openDir, FolderText(dir.Path()));
   EXPECT_EQ(started.containerFileName, "two disks.vrx");
   EXPECT_EQ(started.status, "Ready to work my lord  :)");
   EXPECT_EQ(started.lines.size(), row.exists ? 2u : 0u);

@@ -44,7 +44,7 @@ TEST_F(StartTest, FieldsAndStateAfterCreation) {
   EXPECT_FALSE(form->Image1->Enabled());
   EXPECT_FALSE(form->Imoprtrewrite1->Checked());
 
-  const std::string appDir = ProgramFile().parent_path().string() + "/";
+  const std::string appDir = FolderText(ProgramFile().parent_path());
   EXPECT_EQ(form->AppDir, appDir);
   EXPECT_EQ(form->ImportDir, appDir);
   EXPECT_EQ(form->OpenDir, appDir);
@@ -186,7 +186,7 @@ TEST_F(OpenTest, ListsEveryVirtualDiskOfTheContainer) {
   EXPECT_EQ(form->DiskCount, 1'235);
   EXPECT_EQ(form->ContainerPath, path.string());
   EXPECT_EQ(form->ContainerFileName, "sparse.vrx");
-  EXPECT_EQ(form->OpenDir, dir.Path().string() + "/");
+  EXPECT_EQ(form->OpenDir, FolderText(dir.Path()));
   EXPECT_TRUE(form->Image1->Enabled());
   EXPECT_TRUE(vcl::testing::MenuBarShown(*form).at(1).items.at(0).enabled);
   EXPECT_EQ(Selected(), -1);
@@ -214,9 +214,9 @@ TEST_F(OpenTest, ProposesTheLastContainerAndReplacesTheList) {
   EXPECT_EQ(dialogs[0].fileName, "");  // the first Open: no name, in the program's folder
   EXPECT_EQ(dialogs[0].initialDir, appDir);
   EXPECT_EQ(dialogs[1].fileName, "first.vrx");
-  EXPECT_EQ(dialogs[1].initialDir, Q(dir.Path()) + "/");
+  EXPECT_EQ(dialogs[1].initialDir, FolderText(dir.Path()));
   EXPECT_EQ(dialogs[2].fileName, "second.vrx");
-  EXPECT_EQ(dialogs[2].initialDir, Q(dir / "other") + "/");
+  EXPECT_EQ(dialogs[2].initialDir, FolderText(dir / "other"));
 
   EXPECT_EQ(Lines(),
             std::vector<std::string>{
@@ -307,7 +307,7 @@ TEST_P(OpenUnreadable, ReportsThePathAndKeepsTheList) {
   EXPECT_EQ(form->DiskCount, row.containerBefore ? 2 : 0);
   EXPECT_EQ(form->ContainerPath, chosen.string());
   EXPECT_EQ(form->ContainerFileName, chosen.filename().string());
-  EXPECT_EQ(form->OpenDir, dir.Path().string() + "/");
+  EXPECT_EQ(form->OpenDir, FolderText(dir.Path()));
   EXPECT_EQ(Status(), kReady);
 
   // The next command works on the chosen path and says so; nothing appears there.

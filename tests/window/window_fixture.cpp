@@ -1,13 +1,13 @@
 // The fixture of the window's tests.
 #include "tests/window/window_fixture.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/testing/user_input.h"
+
+#ifdef _WIN32
+#include "app/system_windows.h"
+#endif
 
 std::filesystem::path ProgramFile() {
 #ifdef _WIN32

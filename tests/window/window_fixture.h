@@ -45,6 +45,11 @@ class WindowTest : public ::testing::Test {
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
   }
+  // A folder as the window keeps it (OpenDir, a dialog's InitialDir): its path, then the
+  // system's separator.
+  static std::string FolderText(const std::filesystem::path& folder) {
+    return Q(folder) + static_cast<char>(std::filesystem::path::preferred_separator);
+  }
   // Whether `text` holds `part`.
   static bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

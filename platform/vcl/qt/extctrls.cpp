@@ -24,16 +24,6 @@ TTimer::TTimer(TForm* owner) : TComponent(owner), peer_(std::make_unique<Peer>()
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetInterval(int milliseconds) {
-  interval_ = milliseconds;
-  Restart();
-}
-
-void TTimer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  Restart();
-}
-
 void TTimer::Restart() {
   if (enabled_ && interval_ > 0) {
     peer_->timer.start(interval_);
@@ -65,13 +55,6 @@ void TAction::SetShortCut(TShortCut shortcut) {
 void TAction::SetEnabled(bool enabled) {
   enabled_ = enabled;
   peer_->action->setEnabled(enabled);
-}
-
-void TAction::Execute() {
-  if (!enabled_) return;
-  Application->HandleMessage([this] {
-    if (OnExecute) OnExecute(this);
-  });
 }
 
 }  // namespace vcl
