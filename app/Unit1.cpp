@@ -1,6 +1,8 @@
 // The main window's own handlers: creation, destruction, Open, About, and the routing of drops.
 #include "app/Unit1.h"
 
+#include "app/list_fill.h"
+
 #include "container/copy_file.h"
 #include "diskimage/identify.h"
 #include "platform/vcl/shellapi.h"
@@ -22,6 +24,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 }
 
 void TForm1::FormDestroy(TObject* /*Sender*/) {
+  fill_.reset();  // the listing behind the window stops with it
   delete[] DiskBuffer;
   DiskBuffer = nullptr;
 }
@@ -47,6 +50,25 @@ void TForm1::OpenContainer(const AnsiString& path) {
     ShowFailure({vrx::FailureKind::kLeftoverCopy, -1, *copy}, ContainerPath);
   }
   StatusBar1->SetSimpleText(ReadyText);
+}
+
+void TForm1::Newcontainer1Click(TObject* /*Sender*/) {
+  NewDialog1->InitialDir = OpenDir;
+  NewDialog1->FileName = "";
+  if (!NewDialog1->Execute()) return;
+  const AnsiString path = NewDialog1->FileName;
+  const std::filesystem::path native = NativePath(path);
+  // Never over a file that is there: an empty container in its place would lose every disk.
+  std::optional<files::OutputFile> made = files::CreateNew(native);
+  if (!made || !made->Close()) {
+    const bool there = files::WhatStandsAt(native).has_value();
+    Application->MessageBox(there ? path + " already exists: a new container needs a name of its own."
+                                  : path + " cannot be created.",
+                            Application->Title(), MB_ICONERROR);
+    return;
+  }
+  files::SyncFolder(native.parent_path().empty() ? std::filesystem::path(".") : native.parent_path());
+  OpenContainer(path);
 }
 
 void TForm1::About1Click(TObject* /*Sender*/) {

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "container/failure.h"
 #include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
+#include "container/rewrite_plan.h"
 #include "diskimage/disk_listing.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/comctrls.h"
@@ -20,6 +23,11 @@
 
 class FilesWindow;
 class FindBar;
+class ListFill;
+namespace vcl {
+class TTimer;
+class TShellChangeNotifier;
+}  // namespace vcl
 
 // The position prompt's answer when it yields no position.
 inline constexpr int kCancelResult = 65536;
@@ -57,6 +65,16 @@ class TForm1 : public vcl::TForm {
   vcl::TPopupMenu* PopupMenu1;  // ListBox1's: what can be done with one disk
   vcl::TMenuItem* Filesonthisdisk1;
   FindBar* FindBar1;  // Ctrl+F, F3
+  // After the form description's items, in the File menu.
+  vcl::TSaveDialog* NewDialog1;
+  vcl::TMenuItem* Newcontainer1;
+  vcl::TMenuItem* N3;
+  vcl::TMenuItem* Find1;
+  vcl::TMenuItem* Findnext1;
+  vcl::TMenuItem* N4;
+  vcl::TMenuItem* Quit1;
+  vcl::TShellChangeNotifier* ContainerWatch;  // another program's changes to the container
+  vcl::TTimer* OutsideCheck;                  // looks once no command runs
 
   // The program's state.
   std::uint8_t* DiskBuffer = nullptr;  // the working buffer, vrx::kBufferSize bytes
@@ -117,6 +135,25 @@ class TForm1 : public vcl::TForm {
   // hold what they read) but are not reused for the new lines.
   void ListChanging();
 
+  // ---- The listing behind the window (list_behind.cpp) ----
+  // Lists `path` behind the window: returns once it opened (true; its lines follow) or could not
+  // be opened (reported; the lines stay as they were).
+  bool StartListing(const vcl::AnsiString& path);
+  // Returns once the listing is complete, the window answering and the panel saying how far it
+  // is meanwhile: what a command decides, it decides on the whole listing.
+  void WaitForListing();
+  // Whether a listing is under way.
+  bool ListingBehind() const;
+  // The permanent panel beside the status line, as the state is now.
+  void UpdatePanel();
+  // What the last command said in the panel (a position with no disk, where a disk went).
+  void SetPanelNote(const std::string& note);
+  // Whether another program changed the container since it was listed: then it is listed
+  // again, the selection and the scroll position kept. Deferred while a command runs.
+  void CheckOutsideChange();
+  // File menu: an empty container of a name chosen in the Save dialog, then opened.
+  void Newcontainer1Click(vcl::TObject* Sender);
+
   // Operations on the container and the working buffer; each reports its own failures.
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
   // Returns false when the rewrite failed or was refused (already reported); true when the
@@ -164,6 +201,16 @@ class TForm1 : public vcl::TForm {
   // reported).
   bool ChooseImportFile();
 
+  // What the listing behind the window brought: put into the list and the listing.
+  void ListingArrived();
+  // Brings the listing up to date after a change of our own whose plan was decided on the
+  // container as listed; false when it must be listed anew.
+  bool RelistFromPlan(const files::FileStamp& before, const std::vector<vrx::Piece>& plan);
+  // Shows `listing` in the list, the scroll position kept.
+  void ShowListing(diskimage::DiskListing listing);
+  // The selection and the first line in view to put back once the listing reaches them.
+  void RestoreView(bool atEnd);
+
   // The switch "  Import means rewrite" chooses the mode; writing over is confirmed first.
   vrx::RewriteMode ChooseImportMode(int position, TConfirmForm form);
 
@@ -177,6 +224,14 @@ class TForm1 : public vcl::TForm {
   std::vector<vcl::WideString> unusableDropped_;
   // The files windows open, for the lines of this listing.
   std::vector<vcl::TWeakRef<FilesWindow>> filesWindows_;
+  // The listing behind the window, and what it puts back once it gets there.
+  std::unique_ptr<ListFill> fill_;
+  int fillTotal_ = 0;
+  files::FileStamp fillStamp_;  // of the container the listing under way reads
+  int restoreTop_ = -1;
+  int restoreSelected_ = -1;
+  std::string panelNote_;
+  bool outsidePending_ = false;
 };
 
 extern TForm1* Form1;

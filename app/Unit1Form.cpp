@@ -3,7 +3,10 @@
 #include "app/Unit1.h"
 
 #include "app/find_bar.h"
+#include "app/list_fill.h"
 #include "platform/text/cp1250.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/shellctrls.h"
 
 using namespace vcl;
 
@@ -80,7 +83,26 @@ TForm1::TForm1() {
   ListBox1->SetPopupMenu(PopupMenu1);
   FindBar1 = new FindBar(*this);
 
+  NewDialog1 = new TSaveDialog(this);
+  NewDialog1->Name = "NewDialog1";
+  NewDialog1->DefaultExt = "vrx";
+  NewDialog1->Filter = "*.vrx|*.vrx|*.*|*.*";
+  NewDialog1->Options = {ofEnableSizing};
+  Newcontainer1 = MakeItem(this, "Newcontainer1", text::Cp1250("New container…").c_str());
+  N3 = MakeItem(this, "N3", "-");
+  Find1 = MakeItem(this, "Find1", text::Cp1250("Find…").c_str(), "Ctrl+F");
+  Findnext1 = MakeItem(this, "Findnext1", "Find next", "F3");
+  N4 = MakeItem(this, "N4", "-");
+  Quit1 = MakeItem(this, "Quit1", "Quit", "Ctrl+Q");
+  ContainerWatch = new TShellChangeNotifier(this);
+  ContainerWatch->Name = "ContainerWatch";
+  OutsideCheck = new TTimer(this);
+  OutsideCheck->Name = "OutsideCheck";
+  OutsideCheck->SetInterval(300);
+  OutsideCheck->SetEnabled(false);
+
   File1->Add(Open1);
+  for (TMenuItem* item : {Newcontainer1, N3, Find1, Findnext1, N4, Quit1}) File1->Add(item);
   for (TMenuItem* item : {Createnewdisk1, Deletedisk2, N1, Imoprtrewrite1, MenuImportD80,
                           ExportD4080file1, N2, Moveup1}) {
     Image1->Add(item);
@@ -120,4 +142,11 @@ void TForm1::ConnectHandlers() {
   ListBox1->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
     ListBox1KeyDown(s, key, shift);
   };
+  Newcontainer1->OnClick = [this](TObject* s) { Newcontainer1Click(s); };
+  Find1->OnClick = [this](TObject*) { FindBar1->Open(); };
+  Findnext1->OnClick = [this](TObject*) { FindBar1->FindNext(); };
+  Quit1->OnClick = [this](TObject*) { Close(); };
+  OnActivate = [this](TObject*) { CheckOutsideChange(); };
+  ContainerWatch->OnChange = [this](TObject*) { CheckOutsideChange(); };
+  OutsideCheck->OnTimer = [this](TObject*) { CheckOutsideChange(); };
 }

@@ -1,9 +1,12 @@
 // The window's operations on the container and the working buffer: thin calls into the core
 // that fill ListBox1 or show the message the core's failure calls for.
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "container/journal.h"
+#include "container/rewrite_plan.h"
 #include "container/scan.h"
 #include "container/staged_images.h"
 #include "container/working_buffer.h"
@@ -124,6 +127,11 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   // Every open of the container first undoes a change that was cut off there (a change under
   // way in another program is left to it).
   ShowRecovery(vrx::RecoverContainer(NativePath(path)), path);
+  // A plain listing fills the list behind the window; a copy or an export of a disk is read
+  // here and now, as the command that asks for it waits for it anyway.
+  if (exportPosition < 0) return StartListing(path) ? 1 : 0;
+  if (fill_) WaitForListing();
+  const int top = ListBox1->TopIndex();
   vrx::ScanRequest request;
   request.exportPosition = exportPosition;
   request.loadOnly = loadOnly == 1;
@@ -137,6 +145,8 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   DiskCount = result.diskCount;
   listing_.scan = result;
   Image1->SetEnabled(true);
+  ListBox1->SetTopIndex(top);
+  UpdatePanel();
   if (result.exported) ShowFailure(result.exported, ExportPath);
   if (result.listing) ShowFailure(result.listing, path);
   return 1;
@@ -161,6 +171,13 @@ vrx::Failure TForm1::RunRewrite(
   vrx::Recovery recovered;
   vrx::ChangeOptions told = options;
   told.recovered = [&recovered](const vrx::Recovery& recovery) { recovered = recovery; };
+  // What the change was decided on, so that the list need not read again what did not move.
+  std::optional<files::FileStamp> before;
+  std::vector<vrx::Piece> plan;
+  told.planned = [&](const files::FileStamp& stamp, const std::vector<vrx::Piece>& planned) {
+    before = stamp;
+    plan = planned;
+  };
   const vrx::Failure failure =
       rewrite([&progress](std::uint64_t done,
                           std::uint64_t total) { return progress->Update(done, total); },
@@ -172,7 +189,13 @@ vrx::Failure TForm1::RunRewrite(
   if (recovered.kind == vrx::RecoveryKind::kUndone)
     ShowFailure({vrx::FailureKind::kChangeUndone}, path);
   ShowFailure(failure, path);
-  if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
+  if (!failure || CopyWasBegun(failure.kind)) {
+    const bool carried = vrx::ChangeMade(failure) && before && RelistFromPlan(*before, plan);
+    if (!carried) {
+      ScanContainer(ContainerPath, -1, 0);
+      WaitForListing();  // the command goes on with the container as it is now
+    }
+  }
   return failure;
 }
 

@@ -95,6 +95,6 @@ void TForm1::ShowDiskFiles(int position) {
 }
 
 void TForm1::ListChanging() {
-  FindBar1->Stop();
+  FindBar1->ListingChanged();
   filesWindows_.clear();  // they stay open, showing what they read
 }

@@ -102,7 +102,11 @@ class FindBar::Search final : public diskimage::FindListener {
   std::thread thread_;  // last: it starts once everything it uses is there
 };
 
-FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form), find_(diskimage::FindInContainer) {
+FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form) {
+  find_ = [this](const std::filesystem::path& container, const diskimage::NamePattern& pattern,
+                 diskimage::FindListener& listener) {
+    return diskimage::FindInContainerCached(container, pattern, listener, cache_);
+  };
   bar_ = new TToolBar(&form);
   bar_->Name = "FindBar";
   bar_->SetAlign(alBottom);
@@ -130,12 +134,6 @@ FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form), find_(diskimage
   close->SetParent(bar_);
   bar_->SetVisible(false);
 
-  auto* find = new TAction(&form);
-  find->SetShortCut(ShortCut('F', {ssCtrl}));
-  find->OnExecute = [this](TObject*) { Open(); };
-  auto* next = new TAction(&form);
-  next->SetShortCut(VK_F3);
-  next->OnExecute = [this](TObject*) { FindNext(); };
   escape_ = new TAction(&form);
   escape_->SetShortCut(VK_ESCAPE);
   escape_->OnExecute = [this](TObject*) { Close(); };
@@ -189,8 +187,14 @@ void FindBar::Stop() {
   info_->SetCaption({});
 }
 
+void FindBar::ListingChanged() {
+  Stop();
+  cache_.Clear();
+}
+
 void FindBar::FindNext() {
   if (!form_.Image1->Enabled()) return;
+  form_.WaitForListing();  // the lines a match selects are those of the whole listing
   const WideString text = field_->Text();
   if (text.empty()) {
     Open();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diskimage/disk_find.h"
+#include "diskimage/find_cache.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/stdctrls.h"
@@ -19,12 +20,13 @@ class TForm1;
 
 class FindBar : public vcl::TComponent {
  public:
-  // How a container is searched: diskimage::FindInContainer, which a test may watch.
+  // How a container is searched: diskimage::FindInContainerCached through the bar's cache,
+  // which a test may watch.
   using FindFunction = std::function<diskimage::FindResult(
       const std::filesystem::path&, const diskimage::NamePattern&, diskimage::FindListener&)>;
 
-  // Puts itself, hidden, at the bottom of `form`'s window, with the shortcuts Ctrl+F (Open),
-  // F3 (FindNext) and, while it is shown, Escape (Close).
+  // Puts itself, hidden, at the bottom of `form`'s window, with the shortcut Escape (Close)
+  // while it is shown; Ctrl+F (Open) and F3 (FindNext) are the File menu's.
   explicit FindBar(TForm1& form);
   // Stops a search under way and waits for it.
   ~FindBar() override;
@@ -41,6 +43,11 @@ class FindBar : public vcl::TComponent {
   // Stops a search under way and forgets its matches, which name lines of the list as it was:
   // called before the container is changed or listed again.
   void Stop();
+  // Stop, and what the finds read of the listing forgotten: the container is changed or listed
+  // again.
+  void ListingChanged();
+  // The bytes the finds of this listing keep (read on the window's thread, no search under way).
+  std::uint64_t CachedBytes() const { return cache_.Bytes(); }
 
   // Whether a search is under way: begun, and not all it found has been taken in yet.
   bool Searching() const;
@@ -77,6 +84,8 @@ class FindBar : public vcl::TComponent {
   vcl::TLabel* info_;
   vcl::TAction* escape_;
   FindFunction find_;
+  // What the finds read, for the next find on the same listing; used by one search at a time.
+  diskimage::FindCache cache_;
 
   vcl::TMainThreadQueue delivered_;  // what the search posts; before search_, so it outlives it
   std::unique_ptr<Search> search_;

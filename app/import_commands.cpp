@@ -11,6 +11,7 @@ using namespace vcl;
 
 void TForm1::Imoprtrewrite1Click(TObject* /*Sender*/) {
   Imoprtrewrite1->SetChecked(!Imoprtrewrite1->Checked());
+  UpdatePanel();
 }
 
 vrx::RewriteMode TForm1::ChooseImportMode(int position, TConfirmForm form) {
@@ -32,6 +33,8 @@ bool TForm1::ChooseImportFile() {
 
 void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
   StatusBar1->SetSimpleText("Import D80 running...");
+  WaitForListing();  // decided on the whole listing
+  SetPanelNote({});
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
     const vrx::RewriteMode mode = ChooseImportMode(n, cfSingle);
@@ -93,6 +96,8 @@ void TForm1::ImportDroppedFiles() {
     return;
   }
   StatusBar1->SetSimpleText("Import D80 running...");
+  WaitForListing();  // decided on the whole listing
+  SetPanelNote({});
   if (ListBox3->Items->Count() == 0) {
     ShowImportReport({}, unusableDropped_);  // no name could be used: nothing to ask
     StatusBar1->SetSimpleText(ReadyText);

@@ -232,6 +232,7 @@ Failure Change(const fs::path& path, const Planner& planner, const PieceSources&
   Plan plan;
   if (Failure refused = planner(lock.Container().Size(), plan)) return refused;
   if (CopyLength(plan) > kMaxContainerSize) return Failure{FailureKind::kContainerFull};
+  if (options.planned) options.planned(lock.Container().Stamp(), plan);
   if (WantsInPlace(lock, plan, options)) {
     if (!lock.Held()) return Failure{FailureKind::kNoLock};
     std::optional<files::FileInPlace> out = files::FileInPlace::Open(lock.Container(), lock.Path());

@@ -19,6 +19,7 @@ namespace vrx {
 enum RewriteMode { rmInsertBlank = 0, rmReplace = 1, rmDelete = 2, rmInsert = 3 };
 
 class StagedImages;
+struct Piece;
 struct Recovery;
 
 // Called between blocks with the bytes of the change that have reached the device so far and
@@ -56,6 +57,10 @@ struct ChangeOptions {
   std::vector<ListedProbe> listedProbes;
   // Told when the change found the journal of an interrupted change and dealt with it first.
   std::function<void(const Recovery&)> recovered;
+  // Told once the change is decided, under the lock, before anything is written: the container's
+  // stamp as it stood then and the plan of the new container (Plan, rewrite_plan.h), so that a
+  // listing of that container can be brought up to date without reading what did not move.
+  std::function<void(const files::FileStamp& before, const std::vector<Piece>& plan)> planned;
   // The file system's family, as kByFileSystem asks it (files::FileSystemOf, unless a test says
   // otherwise).
   std::function<files::FileSystemFamily(const std::filesystem::path&)> fileSystemOf;

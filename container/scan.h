@@ -33,6 +33,9 @@ class ScanListener {
     (void)position;
     (void)head;
   }
+  // Asked after each DescribeDisk: true ends the listing there (a window that lists behind its
+  // user stops when another container is opened or the window closes).
+  virtual bool Stopped() { return false; }
 };
 
 struct ScanRequest {

@@ -23,9 +23,14 @@ class TStatusBar : public TControl {
   AnsiString SimpleText() const;
   void SetSimpleText(const AnsiString& text);  // shown at once, repainted with the next paint
   void SetHeight(int pixels);
+  // A panel of its own at the right end, beside the simple text, as wide as its text; none while
+  // it is empty.
+  void SetPanelText(const WideString& text);
+  WideString PanelText() const { return panelText_; }
 
  private:
   AnsiString simpleText_;
+  WideString panelText_;
 };
 
 // How far a long task is. With a range of 0 to 0 it only shows that work goes on.

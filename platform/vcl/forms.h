@@ -64,6 +64,9 @@ class TForm : public TComponent {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // When the form becomes the active window, through the application's handler (not while
+  // another command runs).
+  TNotifyEvent OnActivate;
   // When the user or Close() closes the form; Action is caHide unless the handler sets another.
   TCloseEvent OnClose;
 

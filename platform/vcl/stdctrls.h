@@ -39,6 +39,13 @@ class TListBox : public TControl {
   void SetItemIndex(int index);
   // Scrolls so that `index` is in the middle of the list, with the lines around it.
   void CentreOn(int index);
+  // The first line in view (0 for an empty list); setting it scrolls so that `index` is the
+  // first, as far as the lines go.
+  int TopIndex() const;
+  void SetTopIndex(int index);
+  // The line marked while files are dragged over it (where a drop there would go), or -1: the
+  // wing marks it, the selection stays.
+  int DropLine() const;
 
   void SetFont(const TFontSpec& font);
   // The font the lines are drawn in, as the window system resolved the one asked for.

@@ -57,10 +57,12 @@ inline std::string ProgramTitle() {
 
 class CommandTest : public WindowTest {
  protected:
-  // Opens the existing file `path` through Open, the dialog answering with it.
+  // Opens the existing file `path` through Open, the dialog answering with it, and waits for
+  // the whole listing.
   void OpenFile(const fs::path& path) {
     modal.AnswerFile(Q(path));
     form->Open1->Click();
+    form->WaitForListing();
   }
 
   // A container of `disks` all-zero virtual disks that takes no room, with `written` at

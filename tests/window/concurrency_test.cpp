@@ -207,6 +207,7 @@ TEST_F(WindowAndVrx, OpenUndoesAChangeCutOffAndSaysSo) {
   modal.AcknowledgeOkBoxes();
   modal.AnswerFile(Q(path));
   form->Open1->Click();
+  form->WaitForListing();
 
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);

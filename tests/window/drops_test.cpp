@@ -287,6 +287,7 @@ TEST_F(DropImport, FullContainerRefusesTheBatchAndChangesNothing) {
   const fs::file_time_type written = fs::last_write_time(full);
   modal.AnswerFile(Q(full));
   form->Open1->Click();
+  form->WaitForListing();
   ASSERT_EQ(Lines().size(), static_cast<std::size_t>(vrx::kMaxDisks));
   modal.Clear();
   modal.AnswerInput("0").AcknowledgeOkBoxes();

@@ -212,6 +212,7 @@ class RealDialogs : public ImportTest {
     NewScript().Then<QFileDialog>("open dialog", TypePath(path));
     PressInWindow(Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(script_->Done());
+    form->WaitForListing();
   }
 
   std::unique_ptr<DialogScript> script_;

@@ -354,7 +354,7 @@ TEST_F(FindTest, TheMenusShortcutsWorkFromTheFindField) {
   vcl::testing::PressKey(*Field(), vcl::VK_F1);
   EXPECT_EQ(modal.Last().caption, "About");
 
-  // Every key the window takes, as it shows them: Ctrl+F and F3 once each, and in no menu.
+  // Every key the window takes, as it shows them: Ctrl+F and F3 once each, in the File menu.
   std::vector<vcl::TShortCut> keys;
   std::vector<vcl::TShortCut> menuKeys;
   for (const vcl::testing::ShownShortCut& shown : vcl::testing::ShortCutsShown(*form)) {
@@ -363,9 +363,10 @@ TEST_F(FindTest, TheMenusShortcutsWorkFromTheFindField) {
   }
   for (const vcl::TShortCut key : {kCtrlF, vcl::VK_F3}) {
     EXPECT_EQ(std::ranges::count(keys, key), 1) << vcl::ShortCutToText(key);
-    EXPECT_EQ(std::ranges::count(menuKeys, key), 0) << vcl::ShortCutToText(key);
+    EXPECT_EQ(std::ranges::count(menuKeys, key), 1) << vcl::ShortCutToText(key);
   }
-  EXPECT_EQ(menuKeys.size(), 7u);  // the menus' own, Ctrl+O to F1: none of them lost
+  // The menus' own, Ctrl+O to F1, none of them lost, and the File menu's Ctrl+F, F3, Ctrl+Q.
+  EXPECT_EQ(menuKeys.size(), 10u);
   std::ranges::sort(keys);
   EXPECT_EQ(std::ranges::adjacent_find(keys), keys.end());  // no key does two things
 }

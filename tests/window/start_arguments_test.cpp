@@ -48,7 +48,9 @@ const StartRow kStartRows[] = {
 
 class StartWithContainer : public CommandTest, public ::testing::WithParamInterface<StartRow> {
  protected:
+  // Once the listing is complete.
   OpenedState State() const {
+    form->WaitForListing();
     OpenedState state{form->OpenDir,
                       form->ContainerFileName,
                       form->ContainerPath,

@@ -71,7 +71,14 @@ TEST_F(StartTest, FormAsDesigned) {
     const char* caption;
     vcl::TShortCut shortcut;
   };
-  const std::vector<ItemRow> file = {{form->Open1, "Open", 'O' | vcl::scCtrl}};
+  // The File menu's own item, then those a user looks for there.
+  const std::vector<ItemRow> file = {{form->Open1, "Open", 'O' | vcl::scCtrl},
+                                     {form->Newcontainer1, "New container\x85", vcl::scNone},
+                                     {form->N3, "-", vcl::scNone},
+                                     {form->Find1, "Find\x85", 'F' | vcl::scCtrl},
+                                     {form->Findnext1, "Find next", vcl::VK_F3},
+                                     {form->N4, "-", vcl::scNone},
+                                     {form->Quit1, "Quit", 'Q' | vcl::scCtrl}};
   const std::vector<ItemRow> image = {
       {form->Createnewdisk1, "  Create empty disk", 'N' | vcl::scCtrl},
       {form->Deletedisk2, "  Delete disk", vcl::VK_DELETE | vcl::scShift},
@@ -234,6 +241,7 @@ TEST_F(OpenTest, FileLongerThanTheLargestContainerIsListedToTheLastPosition) {
   testing_support::MakeSparseFile(path, std::uint64_t{1} << 40);
   modal.AnswerFile(Q(path)).AnswerMessageBox(vcl::IDOK);
   form->Open1->Click();
+  form->WaitForListing();
 
   ASSERT_EQ(Lines().size(), static_cast<std::size_t>(vrx::kMaxDisks));
   EXPECT_EQ(Lines().back(), "   4953              < unknown disk - need format? >     x    [ ]   ");

@@ -44,6 +44,7 @@ std::filesystem::path WindowTest::OpenContainer(const testing_support::Bytes& by
   testing_support::WriteBytes(path, bytes);
   modal.AnswerFile(Q(path));
   form->Open1->Click();
+  form->WaitForListing();
   return path;
 }
 

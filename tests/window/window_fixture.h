@@ -29,7 +29,8 @@ class WindowTest : public ::testing::Test {
   static void Press(vcl::TShortCut key);
 
   // Writes `bytes` as a container in the temporary folder, then opens it through Open (the
-  // scripted file dialog answers with its path). Returns the path.
+  // scripted file dialog answers with its path) and waits for the whole listing. Returns the
+  // path.
   std::filesystem::path OpenContainer(const testing_support::Bytes& bytes,
                                       const std::string& name = "disks.vrx");
 

@@ -36,11 +36,20 @@ QStatusBar* MakeStatusBar(TForm* owner) {
   // A long text is cut at the edge instead of widening the window.
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addPermanentWidget(label, 1);
+  auto* panel = new QLabel(bar);
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setTextFormat(Qt::PlainText);
+  panel->setVisible(false);
+  bar->addPermanentWidget(panel, 0);
   return bar;
 }
 
 QLabel* StatusLabelOf(const TControl& bar) {
   return WidgetOf(bar)->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QLabel* PanelLabelOf(const TControl& bar) {
+  return WidgetOf(bar)->findChild<QLabel*>(QStringLiteral("panel"), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -60,6 +69,14 @@ void TStatusBar::SetSimpleText(const AnsiString& text) {
 
 void TStatusBar::SetHeight(int pixels) {
   WidgetOf(*this)->setFixedHeight(pixels);
+}
+
+void TStatusBar::SetPanelText(const WideString& text) {
+  if (text == panelText_) return;
+  panelText_ = text;
+  QLabel* panel = PanelLabelOf(*this);
+  panel->setText(ToQString(text));
+  panel->setVisible(!text.empty());
 }
 
 // ---- TProgressBar

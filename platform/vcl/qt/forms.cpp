@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -53,12 +54,55 @@ void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
 void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (acceptDrops() && event->mimeData()->hasUrls()) {
     event->acceptProposedAction();
+    MarkDropLine(event->position().toPoint());
   } else {
     event->ignore();
+    MarkDropLine(std::nullopt);
   }
 }
 
+void FormWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+  MarkDropLine(std::nullopt);
+  QMainWindow::dragLeaveEvent(event);
+}
+
+// The line of a list under the pointer is marked (the list draws the mark), the selection left
+// alone: the drop's prompt proposes what it always does.
+void FormWindow::MarkDropLine(std::optional<QPoint> at) {
+  QListWidget* list = nullptr;
+  int line = -1;
+  if (at) {
+    for (QWidget* under = childAt(*at); under && under != this; under = under->parentWidget()) {
+      list = qobject_cast<QListWidget*>(under);
+      if (list) break;
+    }
+    if (list) line = list->indexAt(list->viewport()->mapFrom(this, *at)).row();
+  }
+  if (marked_ && (marked_ != list || marked_->property(kDropLineProperty).toInt() != line)) {
+    marked_->setProperty(kDropLineProperty, -1);
+    marked_->viewport()->update();
+  }
+  marked_ = list;
+  if (list && list->property(kDropLineProperty).toInt() != line) {
+    list->setProperty(kDropLineProperty, line);
+    list->viewport()->update();
+  }
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+  // Posted: the window system finishes the activation before the handler looks at anything.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (form_.OnActivate) Application->HandleMessage([this] { form_.OnActivate(&form_); });
+      },
+      Qt::QueuedConnection);
+}
+
 void FormWindow::dropEvent(QDropEvent* event) {
+  MarkDropLine(std::nullopt);
   std::vector<WideString> paths;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) paths.push_back(ToWide(url.toLocalFile()));

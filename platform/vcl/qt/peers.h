@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAction>
+#include <QListWidget>
+#include <QPoint>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/vcl/actnlist.h"
@@ -41,12 +44,19 @@ class FormWindow : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void MarkDropLine(std::optional<QPoint> at);
   TForm& form_;
+  QPointer<QListWidget> marked_;  // the list whose line a drag marks
 };
+
+// The list's property that holds the line a drag marks (-1 or none: no line).
+inline constexpr char kDropLineProperty[] = "vrekDropLine";
 
 struct TForm::Peer {
   std::unique_ptr<FormWindow> window;

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPen>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -99,6 +101,19 @@ class ListWidget : public QListWidget {
   using QListWidget::QListWidget;
 
  protected:
+  // A line a drag marks gets a frame over whatever else it shows.
+  void paintEvent(QPaintEvent* event) override {
+    QListWidget::paintEvent(event);
+    const QVariant marked = property(kDropLineProperty);
+    QListWidgetItem* line = marked.isValid() ? item(marked.toInt()) : nullptr;
+    if (!line) return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(visualItemRect(line).adjusted(1, 1, -1, -1));
+  }
+
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override {
     if (!index.isValid() && event && IsMouse(event->type())) return QItemSelectionModel::NoUpdate;
@@ -281,6 +296,24 @@ void TListBox::CentreOn(int index) {
   if (QListWidgetItem* item = list->item(index)) {
     list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
   }
+}
+
+int TListBox::TopIndex() const {
+  const QListWidget* list = ListOf(&GetPeer());
+  const int top = list->indexAt(QPoint(1, 1)).row();
+  return std::max(top, 0);
+}
+
+void TListBox::SetTopIndex(int index) {
+  QListWidget* list = ListOf(&GetPeer());
+  if (list->count() == 0) return;
+  list->scrollToItem(list->item(std::clamp(index, 0, list->count() - 1)),
+                     QAbstractItemView::PositionAtTop);
+}
+
+int TListBox::DropLine() const {
+  const QVariant marked = ListOf(&GetPeer())->property(kDropLineProperty);
+  return marked.isValid() ? marked.toInt() : -1;
 }
 
 void TListBox::SetFont(const TFontSpec& font) {
