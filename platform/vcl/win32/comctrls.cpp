@@ -32,7 +32,22 @@ void LeaveBars(TControl& bar) {
 
 struct StatusPeer : TControl::Peer {
   int height = 0;  // 96 dpi; 0 for the font's
+  WideString panel;  // the second part's text; one simple part while it is empty
 };
+
+// The panel as wide as its text at the right end, the status line's text in the part before it.
+void LayOutParts(StatusPeer& peer, int width) {
+  const StatusBarWindow bar(peer.window.Handle());
+  if (peer.panel.empty()) {
+    bar.SetSimple(true);
+    return;
+  }
+  const int panelWidth =
+      TextExtent(peer.window.Handle(), peer.panel).cx + Scaled(peer.window.Handle(), 24);
+  bar.SetTwoParts(std::max(0, width - panelWidth));
+  bar.SetPartText(1, peer.panel);
+  bar.SetSimple(false);
+}
 
 }  // namespace
 }  // namespace win32
@@ -47,6 +62,10 @@ std::unique_ptr<TControl::Peer> MakeStatusBar(TForm* owner) {
       owner->GetPeer().window.Handle());
   win32::StatusBarWindow(peer->window.Handle()).SetSimple(true);
   peer->statusLine = true;
+  peer->onMessage = [raw = peer.get()](UINT message, WPARAM, LPARAM l, LRESULT&) {
+    if (message == WM_SIZE) win32::LayOutParts(*raw, LOWORD(l));
+    return false;
+  };
   peer->preferred = [raw = peer.get()](int width) {
     const ::HWND window = raw->window.Handle();
     const int height = raw->height > 0
@@ -73,7 +92,18 @@ AnsiString TStatusBar::SimpleText() const {
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {
   simpleText_ = text;
-  win32::StatusBarWindow(GetPeer().window.Handle()).SetSimpleText(ToWideForDisplay(text));
+  const win32::StatusBarWindow bar(GetPeer().window.Handle());
+  bar.SetSimpleText(ToWideForDisplay(text));
+  bar.SetPartText(0, ToWideForDisplay(text));  // shown while the panel stands beside it
+}
+
+void TStatusBar::SetPanelText(const WideString& text) {
+  if (text == panelText_) return;
+  panelText_ = text;
+  auto& peer = static_cast<win32::StatusPeer&>(GetPeer());
+  peer.panel = text;
+  const RECT box = peer.window.ClientRect();
+  win32::LayOutParts(peer, box.right - box.left);
 }
 
 void TStatusBar::SetHeight(int pixels) {

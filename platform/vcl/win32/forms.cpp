@@ -82,7 +82,7 @@ void CloseForm(TForm& form) {
 
 // The names as the shell gives them, in UTF-16: Windows-1250 is made of them at the framework's
 // edge, so that a name the system's own ANSI code page would spoil is never read through it.
-void TakeDrop(TForm& form, ::HDROP drop) {
+std::vector<WideString> DroppedPaths(::HDROP drop) {
   std::vector<WideString> paths;
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -90,8 +90,90 @@ void TakeDrop(TForm& form, ::HDROP drop) {
     name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
     paths.push_back(FromWide(name.c_str(), name.size()));
   }
+  return paths;
+}
+
+void TakeDrop(TForm& form, ::HDROP drop) {
+  const std::vector<WideString> paths = DroppedPaths(drop);
   ::DragFinish(drop);
   if (!paths.empty() && AcceptsDroppedFiles(&form)) wing::DeliverDrop(form, paths);
+}
+
+// The form as an OLE drop target, beside DragAcceptFiles: the shell's drag tells it where the
+// pointer is, so that the line under it can be marked; the files dropped are delivered as a
+// WM_DROPFILES drop is, after the drag has ended.
+class FilesDropTarget final : public IDropTarget {
+ public:
+  explicit FilesDropTarget(TForm& form) : form_(&form) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+      *out = static_cast<IDropTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
+                                      DWORD* effect) override {
+    FORMATETC format = FilesFormat();
+    files_ = data && data->QueryGetData(&format) == S_OK;
+    return DragOver(keys, at, effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD /*keys*/, POINTL at, DWORD* effect) override {
+    TForm* form = form_.get();
+    const bool takes = files_ && form && AcceptsDroppedFiles(form);
+    *effect = takes ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    const POINT point{at.x, at.y};
+    if (form) MarkDropLine(*form, takes ? &point : nullptr);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    if (TForm* form = form_.get()) MarkDropLine(*form, nullptr);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD /*keys*/, POINTL /*at*/,
+                                 DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    TForm* form = form_.get();
+    if (!form) return S_OK;
+    MarkDropLine(*form, nullptr);
+    FORMATETC format = FilesFormat();
+    STGMEDIUM medium{};
+    if (!data || data->GetData(&format, &medium) != S_OK) return S_OK;
+    const std::vector<WideString> paths = DroppedPaths(static_cast<::HDROP>(medium.hGlobal));
+    ReleaseStgMedium(&medium);
+    if (paths.empty() || !AcceptsDroppedFiles(form)) return S_OK;
+    *effect = DROPEFFECT_COPY;
+    // Posted, as the shell posts WM_DROPFILES: the drag's source is let go before any dialog.
+    wing::PostToWindowThread([target = form_, paths] {
+      if (TForm* shown = target.get()) wing::DeliverDrop(*shown, paths);
+    });
+    return S_OK;
+  }
+
+ private:
+  static FORMATETC FilesFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+  ~FilesDropTarget() = default;
+
+  TWeakRef<TForm> form_;
+  ULONG references_ = 1;
+  bool files_ = false;
+};
+
+void StopTakingDrags(TForm::Peer& peer) {
+  if (!peer.dropTarget) return;
+  RevokeDragDrop(peer.window.Handle());
+  peer.dropTarget->Release();
+  peer.dropTarget = nullptr;
 }
 
 // The keyboard goes back to the control that had it when the form was left; a form shown for
@@ -149,7 +231,18 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM w, LPARAM l) {
         if (focus && IsChild(window, focus)) peer.lastFocus = focus;
         return 0;
       }
+      // Another program may have changed what the form shows meanwhile: it looks, once the
+      // activation is over.
+      wing::PostToWindowThread([target = TWeakRef<TForm>(form)] {
+        TForm* shown = target.get();
+        if (shown && shown->OnActivate) {
+          Application->HandleMessage([shown] { shown->OnActivate(shown); });
+        }
+      });
       if (!HIWORD(w) && RestoreFocus(peer)) return 0;
+      break;
+    case WM_DESTROY:
+      StopTakingDrags(peer);
       break;
     case WM_DPICHANGED:
       ChangeDpi(*form, HIWORD(w), *reinterpret_cast<RECT*>(l));
@@ -430,7 +523,20 @@ std::vector<WideString> wing::CommandLine() {
 // ---- drops
 
 void DragAcceptFiles(HWND window, bool accept) {
-  if (window) ::DragAcceptFiles(window->GetPeer().window.Handle(), accept);
+  if (!window) return;
+  TForm::Peer& peer = window->GetPeer();
+  ::DragAcceptFiles(peer.window.Handle(), accept);
+  if (!accept) {
+    win32::StopTakingDrags(peer);
+  } else if (!peer.dropTarget) {
+    // Where OLE takes no target, the shell's WM_DROPFILES still brings the files.
+    auto* target = new win32::FilesDropTarget(*window);
+    if (RegisterDragDrop(peer.window.Handle(), target) == S_OK) {
+      peer.dropTarget = target;
+    } else {
+      target->Release();
+    }
+  }
 }
 
 bool AcceptsDroppedFiles(HWND window) {

@@ -135,6 +135,14 @@ class StatusBarWindow : public Window {
   void SetSimpleText(const WideString& text) const {
     Send(SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(text)));
   }
+  // Two parts: the first up to `rightOfFirst`, the second to the end.
+  void SetTwoParts(int rightOfFirst) const {
+    int rights[2] = {rightOfFirst, -1};
+    Send(SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rights));
+  }
+  void SetPartText(int part, const WideString& text) const {
+    Send(SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(Wide(text)));
+  }
 };
 
 class ProgressWindow : public Window {

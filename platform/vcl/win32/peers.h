@@ -26,11 +26,19 @@
 
 #include "platform/vcl/win32/native.h"
 
+#include <ole2.h>
+
 namespace vcl {
 
 // A form's window, and the parts of it that are the form's own.
+namespace win32 {
+struct ListBoxPeer;
+}  // namespace win32
+
 struct TForm::Peer {
   TForm* form = nullptr;
+  win32::ListBoxPeer* dropMarked = nullptr;  // the list whose line a drag of files marks
+  IDropTarget* dropTarget = nullptr;         // registered while the form takes drops
   win32::Window window;
   // Below the menu bar, above the form's bars: where its controls stand unless they join a
   // panel or a tool bar.
@@ -103,6 +111,10 @@ HINSTANCE Instance();
 // The form and the control a window stands for; nullptr for any other window.
 TForm* FormOf(HWND window);
 TControl::Peer* ControlOf(HWND window);
+
+// Marks the line of the form's list under the screen point `screen` where a drop would go, or
+// no line (nullptr): the selection stays as it is.
+void MarkDropLine(TForm& form, const POINT* screen);
 
 // Where controls of `form` are made unless they join a panel or a tool bar.
 HWND ClientAreaOf(const TForm& form);

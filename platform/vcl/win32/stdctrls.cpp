@@ -13,7 +13,6 @@
 
 namespace vcl {
 namespace win32 {
-namespace {
 
 struct ListBoxPeer : TControl::Peer {
   ~ListBoxPeer() override {
@@ -26,7 +25,10 @@ struct ListBoxPeer : TControl::Peer {
   int itemHeight = 0;  // 96 dpi; 0 for the font's
   bool redrawHeld = false;
   bool takeChar = false;  // the key pressed was taken: its character too
+  int dropLine = -1;      // the line a drag of files marks
 };
+
+namespace {
 
 struct SpeedButtonPeer : TControl::Peer {
   TGlyph glyph = glNone;
@@ -153,6 +155,27 @@ void DrawLine(const ListBoxPeer& peer, const DRAWITEMSTRUCT& item) {
   // Only a selected line may look selected: focus alone must not pass for a selection, since
   // the commands act on the selected line.
   if (selected && (item.itemState & ODS_FOCUS)) DrawFocusRect(dc, &item.rcItem);
+  // Where a drop would go: a frame over whatever else the line shows.
+  if (static_cast<int>(item.itemID) == peer.dropLine) {
+    const int edge = Scaled(item.hwndItem, 2);
+    RECT frame = item.rcItem;
+    const HBRUSH brush = GetSysColorBrush(selected ? COLOR_HIGHLIGHTTEXT : COLOR_HIGHLIGHT);
+    for (int i = 0; i < edge; ++i) {
+      FrameRect(dc, &frame, brush);
+      InflateRect(&frame, -1, -1);
+    }
+  }
+}
+
+void SetDropLine(ListBoxPeer& peer, int line) {
+  if (peer.dropLine == line) return;
+  const ListBoxWindow list = ListOf(peer);
+  for (const int changed : {peer.dropLine, line}) {
+    if (changed < 0 || changed >= list.Count()) continue;
+    const RECT box = list.ItemRect(changed);
+    InvalidateRect(list.Handle(), &box, TRUE);
+  }
+  peer.dropLine = line;
 }
 
 bool OnLine(const ListBoxWindow& list, LPARAM at) {
@@ -164,6 +187,28 @@ bool OnLine(const ListBoxWindow& list, LPARAM at) {
 }
 
 }  // namespace
+
+void MarkDropLine(TForm& form, const POINT* screen) {
+  TForm::Peer& formPeer = form.GetPeer();
+  ListBoxPeer* list = nullptr;
+  int line = -1;
+  if (screen) {
+    const HWND under = WindowFromPoint(*screen);
+    TControl::Peer* peer = under && IsChild(formPeer.window.Handle(), under) ? ControlOf(under)
+                                                                             : nullptr;
+    wchar_t className[16] = {};
+    if (peer && GetClassNameW(under, className, 16) && lstrcmpiW(className, L"LISTBOX") == 0) {
+      list = &ListPeerOf(peer);
+      POINT at = *screen;
+      ScreenToClient(under, &at);
+      const DWORD hit = ListOf(*list).ItemFromPoint(at);
+      if (!HIWORD(hit)) line = LOWORD(hit);
+    }
+  }
+  if (formPeer.dropMarked && formPeer.dropMarked != list) SetDropLine(*formPeer.dropMarked, -1);
+  formPeer.dropMarked = list;
+  if (list) SetDropLine(*list, line);
+}
 
 // The menu on a line only: the one under the mouse, which becomes the selected line, or for the
 // keyboard's menu key the selected line, at its lower left corner.
@@ -325,6 +370,19 @@ int TListBox::ItemIndex() const {
 void TListBox::SetItemIndex(int index) {
   const win32::ListBoxWindow list = win32::ListOf(GetPeer());
   list.Select(index >= 0 && index < list.Count() ? index : -1);  // a line set is scrolled to
+}
+
+int TListBox::TopIndex() const {
+  return std::max(0, win32::ListOf(GetPeer()).Top());
+}
+
+void TListBox::SetTopIndex(int index) {
+  const win32::ListBoxWindow list = win32::ListOf(GetPeer());
+  if (list.Count() > 0) list.SetTop(std::clamp(index, 0, list.Count() - 1));
+}
+
+int TListBox::DropLine() const {
+  return ListPeerOf(&GetPeer()).dropLine;
 }
 
 void TListBox::CentreOn(int index) {
