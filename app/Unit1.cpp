@@ -62,12 +62,14 @@ void TForm1::Newcontainer1Click(TObject* /*Sender*/) {
   std::optional<files::OutputFile> made = files::CreateNew(native);
   if (!made || !made->Close()) {
     const bool there = files::WhatStandsAt(native).has_value();
-    Application->MessageBox(there ? path + " already exists: a new container needs a name of its own."
-                                  : path + " cannot be created.",
+    Application->MessageBox(there
+                                ? path + " already exists: a new container needs a name of its own."
+                                : path + " cannot be created.",
                             Application->Title(), MB_ICONERROR);
     return;
   }
-  files::SyncFolder(native.parent_path().empty() ? std::filesystem::path(".") : native.parent_path());
+  files::SyncFolder(native.parent_path().empty() ? std::filesystem::path(".")
+                                                 : native.parent_path());
   OpenContainer(path);
 }
 

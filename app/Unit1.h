@@ -149,8 +149,11 @@ class TForm1 : public vcl::TForm {
   // What the last command said in the panel (a position with no disk, where a disk went).
   void SetPanelNote(const std::string& note);
   // Whether another program changed the container since it was listed: then it is listed
-  // again, the selection and the scroll position kept. Deferred while a command runs.
+  // again, the selection and the scroll position kept. A handler of its own (activation, the
+  // watch's timer): no command runs meanwhile.
   void CheckOutsideChange();
+  // The watch told of a change, maybe while a command runs: looked at by the timer.
+  void NoteOutsideChange();
   // File menu: an empty container of a name chosen in the Save dialog, then opened.
   void Newcontainer1Click(vcl::TObject* Sender);
 
@@ -231,7 +234,6 @@ class TForm1 : public vcl::TForm {
   int restoreTop_ = -1;
   int restoreSelected_ = -1;
   std::string panelNote_;
-  bool outsidePending_ = false;
 };
 
 extern TForm1* Form1;

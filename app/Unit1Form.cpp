@@ -147,6 +147,6 @@ void TForm1::ConnectHandlers() {
   Findnext1->OnClick = [this](TObject*) { FindBar1->FindNext(); };
   Quit1->OnClick = [this](TObject*) { Close(); };
   OnActivate = [this](TObject*) { CheckOutsideChange(); };
-  ContainerWatch->OnChange = [this](TObject*) { CheckOutsideChange(); };
+  ContainerWatch->OnChange = [this](TObject*) { NoteOutsideChange(); };
   OutsideCheck->OnTimer = [this](TObject*) { CheckOutsideChange(); };
 }

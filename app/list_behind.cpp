@@ -43,8 +43,9 @@ bool TForm1::StartListing(const AnsiString& path) {
     ListFill::Batch batch = fill_->Take();
     if (batch.opened && !*batch.opened) {
       fill_->Stop();
-      ShowFailure(batch.finished ? batch.finished->listing : vrx::Failure{vrx::FailureKind::kOpenContainer},
-                  path);
+      ShowFailure(
+          batch.finished ? batch.finished->listing : vrx::Failure{vrx::FailureKind::kOpenContainer},
+          path);
       UpdatePanel();
       return false;
     }
@@ -149,15 +150,14 @@ void TForm1::ShowListing(diskimage::DiskListing listing) {
   UpdatePanel();
 }
 
+void TForm1::NoteOutsideChange() {
+  // Looked at once no command runs (a command's own change is listed by the command).
+  OutsideCheck->SetEnabled(true);
+}
+
 void TForm1::CheckOutsideChange() {
-  if (!Image1->Enabled() || ContainerPath.empty()) return;
-  if (Application->Busy()) {  // a command under way: its own change is listed by it
-    outsidePending_ = true;
-    OutsideCheck->SetEnabled(true);
-    return;
-  }
-  outsidePending_ = false;
   OutsideCheck->SetEnabled(false);
+  if (!Image1->Enabled() || ContainerPath.empty()) return;
   const std::optional<files::FileStamp> now = StampOf(NativePath(ContainerPath));
   // Gone, or being replaced: the list stays until it can be read.
   if (!now || *now == (ListingBehind() ? fillStamp_ : listing_.scan.stamp)) return;

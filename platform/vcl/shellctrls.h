@@ -18,7 +18,7 @@ class TShellChangeNotifier : public TComponent {
   ~TShellChangeNotifier() override;
   // Watches the file at `path` (a native path) and its folder; an empty path watches nothing.
   void SetFile(const std::filesystem::path& path);
-  // On the window's thread, through the application's handler.
+  // On the window's thread, even while a command runs (so the handler only takes note of it).
   TNotifyEvent OnChange;
 
  private:

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <QAction>
-#include <QListWidget>
-#include <QPoint>
 #include <QIcon>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>

@@ -21,7 +21,7 @@ TShellChangeNotifier::TShellChangeNotifier(TForm* owner)
     if (!peer_->file.isEmpty() && !peer_->watcher.files().contains(peer_->file)) {
       peer_->watcher.addPath(peer_->file);
     }
-    if (OnChange) Application->HandleMessage([this] { OnChange(this); });
+    if (OnChange) OnChange(this);
   };
   QObject::connect(&peer_->watcher, &QFileSystemWatcher::fileChanged, &peer_->watcher, changed);
   QObject::connect(&peer_->watcher, &QFileSystemWatcher::directoryChanged, &peer_->watcher,

@@ -31,7 +31,7 @@ void LeaveBars(TControl& bar) {
 }
 
 struct StatusPeer : TControl::Peer {
-  int height = 0;  // 96 dpi; 0 for the font's
+  int height = 0;    // 96 dpi; 0 for the font's
   WideString panel;  // the second part's text; one simple part while it is empty
 };
 

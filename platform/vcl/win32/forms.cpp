@@ -161,7 +161,9 @@ class FilesDropTarget final : public IDropTarget {
   }
 
  private:
-  static FORMATETC FilesFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+  static FORMATETC FilesFormat() {
+    return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  }
   ~FilesDropTarget() = default;
 
   TWeakRef<TForm> form_;

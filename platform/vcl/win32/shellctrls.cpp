@@ -43,24 +43,22 @@ void TShellChangeNotifier::SetFile(const std::filesystem::path& path) {
     FindCloseChangeNotification(change);
     return;
   }
-  peer_->thread = std::thread([this, self = TWeakRef<TShellChangeNotifier>(this), change,
-                               stop = peer_->stop] {
-    const HANDLE waits[2] = {stop, change};
-    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-      if (!peer_->posted.exchange(true)) {
-        wing::PostToWindowThread([self] {
-          TShellChangeNotifier* notifier = self.get();
-          if (!notifier) return;
-          notifier->peer_->posted = false;
-          if (notifier->OnChange) {
-            Application->HandleMessage([notifier] { notifier->OnChange(notifier); });
+  peer_->thread =
+      std::thread([this, self = TWeakRef<TShellChangeNotifier>(this), change, stop = peer_->stop] {
+        const HANDLE waits[2] = {stop, change};
+        while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+          if (!peer_->posted.exchange(true)) {
+            wing::PostToWindowThread([self] {
+              TShellChangeNotifier* notifier = self.get();
+              if (!notifier) return;
+              notifier->peer_->posted = false;
+              if (notifier->OnChange) notifier->OnChange(notifier);
+            });
           }
-        });
-      }
-      if (!FindNextChangeNotification(change)) break;
-    }
-    FindCloseChangeNotification(change);
-  });
+          if (!FindNextChangeNotification(change)) break;
+        }
+        FindCloseChangeNotification(change);
+      });
 }
 
 }  // namespace vcl

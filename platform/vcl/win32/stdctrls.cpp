@@ -194,8 +194,8 @@ void MarkDropLine(TForm& form, const POINT* screen) {
   int line = -1;
   if (screen) {
     const HWND under = WindowFromPoint(*screen);
-    TControl::Peer* peer = under && IsChild(formPeer.window.Handle(), under) ? ControlOf(under)
-                                                                             : nullptr;
+    TControl::Peer* peer =
+        under && IsChild(formPeer.window.Handle(), under) ? ControlOf(under) : nullptr;
     wchar_t className[16] = {};
     if (peer && GetClassNameW(under, className, 16) && lstrcmpiW(className, L"LISTBOX") == 0) {
       list = &ListPeerOf(peer);
