@@ -214,6 +214,10 @@ class TForm1 : public vcl::TForm {
   // The selection and the first line in view to put back once the listing reaches them.
   void RestoreView(bool atEnd);
 
+  // Why the change ConfirmDataLoss asks about could not be made, where it goes by the copy and
+  // no copy can be made beside the container; none otherwise.
+  vrx::Failure CopyCannotBeMade(int position, int count, TConfirmForm form, bool clearStatus) const;
+
   // The switch "  Import means rewrite" chooses the mode; writing over is confirmed first.
   vrx::RewriteMode ChooseImportMode(int position, TConfirmForm form);
 

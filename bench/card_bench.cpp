@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -157,7 +159,36 @@ void ChangeInPlace(const fs::path& path, int position, vrx::BufferSpan buffer) {
 struct Figures {
   std::vector<double> plain, plainInFlight, list, find, first, second, import, change;
   std::vector<double> listRatio, findRatio, secondRatio;  // paired, run by run
+  // The window's, in seconds from the program's start (the key: from its press).
+  std::vector<double> windowUp, windowLines, windowKey, windowListed, windowFind1, windowFind2;
+  std::vector<double> windowFindRatio;
 };
+
+#ifdef WINDOW_PROBE
+// One start of the window with the container at `path`, measured by vrek-window-probe.
+void MeasureWindow(const fs::path& path, Figures& f) {
+  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  const std::string command = std::string("'") + WINDOW_PROBE + "' '" + path.string() + "' " +
+                              std::to_string(now) + " '" + kPattern + "'";
+  FILE* probe = ::popen(command.c_str(), "r");
+  if (!probe) Die("vrek-window-probe cannot be started");
+  double up = 0, first = 0, key = 0, listed = 0, find1 = 0, find2 = 0;
+  int lines = 0;
+  const int got =
+      std::fscanf(probe, "up %lf first %lf key %lf listed %lf find1 %lf find2 %lf lines %d", &up,
+                  &first, &key, &listed, &find1, &find2, &lines);
+  if (::pclose(probe) != 0 || got != 7) Die("vrek-window-probe failed");
+  f.windowUp.push_back(up / 1000);
+  f.windowLines.push_back(first / 1000);
+  if (key >= 0) f.windowKey.push_back(key / 1000);
+  f.windowListed.push_back(listed / 1000);
+  f.windowFind1.push_back(find1 / 1000);
+  f.windowFind2.push_back(find2 / 1000);
+  f.windowFindRatio.push_back(find2 / find1);
+}
+#endif
 
 // One medium: the container at `path`, its pages dropped before each step when `cold`.
 Figures Measure(const fs::path& path, const bench::Options& options, const fs::path& image,
@@ -191,6 +222,10 @@ Figures Measure(const fs::path& path, const bench::Options& options, const fs::p
           0, "vrx import");
     });
     step(f.change, [&] { ChangeInPlace(path, middle, buffer); });
+#ifdef WINDOW_PROBE
+    if (cold) bench::DropFromCache(path);
+    MeasureWindow(path, f);
+#endif
   }
   return f;
 }
@@ -328,9 +363,16 @@ int main(int argc, char** argv) {
   PrintRow("find in process, second (its cache)", columns, &Figures::second);
   PrintRow("vrx import --rewrite (one disk)", columns, &Figures::import);
   PrintRow("  of it the change in place alone", columns, &Figures::change);
-  // The window's own figures are measured with the window, in bench/files_window_bench.cpp's way.
-  std::printf("%-38s  %s\n", "window: first lines on screen", "(measured with the window)");
-  std::printf("%-38s  %s\n", "window: second find", "(measured with the window)");
+#ifdef WINDOW_PROBE
+  PrintRow("window: on screen (from its start)", columns, &Figures::windowUp);
+  PrintRow("window: first 20 lines painted", columns, &Figures::windowLines);
+  PrintRow("window: a key while it fills", columns, &Figures::windowKey);
+  PrintRow("window: the whole listing", columns, &Figures::windowListed);
+  PrintRow("window: find, first", columns, &Figures::windowFind1);
+  PrintRow("window: find, second (the same listing)", columns, &Figures::windowFind2);
+#else
+  std::printf("%-38s  %s\n", "window: figures", "(not built: the window is built without Qt)");
+#endif
   for (const Column& column : columns) {
     if (!column.figures)
       std::printf("%s: skipped, %s\n", column.name.c_str(), column.missing.c_str());
@@ -355,6 +397,22 @@ int main(int argc, char** argv) {
                 bench::Median(many.find) / bench::Median(one.find), 1.00);
     PrintTarget("card -t 1: second find / first (in process)", bench::Median(one.secondRatio),
                 0.10);
+#ifdef WINDOW_PROBE
+    const auto limit = [](const char* figure, const std::vector<double>& samples, double most) {
+      if (samples.empty()) {
+        std::printf("  %-58s (not measured: the listing was whole before the key)\n", figure);
+        return;
+      }
+      const double median = bench::Median(samples);
+      std::printf("  %-58s %6.3f s   target <= %.2f s%s\n", figure, median, most,
+                  median <= most ? "" : "   MISSED");
+    };
+    limit("card -t 1: window on screen, from its start", one.windowUp, 0.30);
+    limit("card -t 1: window's first 20 lines, from its start", one.windowLines, 0.50);
+    limit("card -t 1: window answers a key while it fills", one.windowKey, 0.10);
+    PrintTarget("card -t 1: window's second find / its first", bench::Median(one.windowFindRatio),
+                0.10);
+#endif
   }
   if (requests) {
     const auto per = [&](double n) { return n / options.disks; };

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "container/copy_file.h"
+#include "container/own_names.h"
+#include "container/rewrite_plan.h"
 
 namespace vrx {
 namespace {
@@ -92,6 +94,18 @@ Failure MayChange(const std::filesystem::path& path) {
   if (Failure refused = Resolve(path, real)) return refused;
   if (files::KindOf(real) != files::PathKind::kFile) return Failure{FailureKind::kOpenContainer};
   return files::MayWrite(real) ? Failure{} : Failure{FailureKind::kReadOnlyContainer};
+}
+
+Failure MayCopyBeside(const std::filesystem::path& path) {
+  std::filesystem::path real;
+  if (Failure refused = Resolve(path, real)) return refused;
+  const std::filesystem::path folder = real.has_parent_path() ? real.parent_path() : ".";
+  if (files::MayWrite(folder)) return {};
+  return Failure{FailureKind::kOpenCopy, -1, CopyPathFor(real)};
+}
+
+bool GoesByTheCopy(const std::filesystem::path& path, const std::vector<Piece>& plan) {
+  return !FitsInPlace(plan) || files::FileSystemOf(path) != files::FileSystemFamily::kFat;
 }
 
 }  // namespace vrx

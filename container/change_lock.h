@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "container/failure.h"
 #include "platform/files/files.h"
@@ -74,5 +75,16 @@ LockedContainer LockForChange(const std::filesystem::path& path,
 // Whether this user may change the container at `path`, asked before any question: kOpenContainer
 // (it cannot be opened), kUntrustedLink, kReadOnlyContainer, or none.
 Failure MayChange(const std::filesystem::path& path);
+
+struct Piece;
+
+// Whether the copy of a change could be made beside the container at `path`, asked before the
+// data-loss question of a change that goes by the copy: kOpenCopy (its folder may not be
+// written, the copy's name in `copy`), kUntrustedLink, kOpenContainer, or none.
+Failure MayCopyBeside(const std::filesystem::path& path);
+
+// Whether the change that `plan` makes of the container at `path` is written by the copy: it
+// cannot be written in place, or the file system is not of the FAT family.
+bool GoesByTheCopy(const std::filesystem::path& path, const std::vector<Piece>& plan);
 
 }  // namespace vrx

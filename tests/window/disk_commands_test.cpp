@@ -440,6 +440,53 @@ TEST_F(DiskCommandTest, ContainerThatCannotBeWrittenIsRefusedBeforeTheQuestion) 
   EXPECT_EQ(Status(), "Delete virtual disk running...");
 }
 
+// A container that may be written in a folder where no copy can be made: a delete before the
+// last disk goes by the copy, so it is refused with the reason before the question. As root, the
+// folder is a tmpfs mounted read-only with the container bound into it from a writable one; as
+// another user, a folder without write permission.
+TEST_F(DiskCommandTest, FolderWhereNoCopyCanBeMadeIsFoundBeforeTheQuestion) {
+  const fs::path folder = dir / "folder";
+  fs::create_directory(folder);
+  const fs::path writable = dir / "writable.vrx";
+  WriteBytes(writable, Letters("ABCD"));
+  std::optional<Tmpfs> mounted;
+  struct Unbind {  // before the tmpfs goes
+    fs::path file;
+    ~Unbind() {
+      if (!file.empty()) RunSystemProgram({"umount", file.string()});
+    }
+  } bound;
+  path_ = folder / "disks.vrx";
+  if (files::ThisUser() == 0) {
+    mounted.emplace(folder, "8m");
+    if (!mounted->Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << mounted->Why();
+    WriteBytes(path_, {});
+    if (RunSystemProgram({"mount", "--bind", writable.string(), path_.string()}) != 0) {
+      GTEST_SKIP() << "cannot bind a file onto another here";
+    }
+    bound.file = path_;
+    ASSERT_EQ(RunSystemProgram({"mount", "-o", "remount,ro", folder.string()}), 0)
+        << "cannot make the tmpfs read-only";
+  } else {
+    fs::copy_file(writable, path_);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  OpenFile(path_);
+  ASSERT_EQ(Lines().size(), 4u);
+  modal.Clear();
+  modal.AnswerInput("0").AcknowledgeOkBoxes();
+
+  form->Deletedisk2->Click();
+
+  ASSERT_EQ(Boxes().size(), 1u);  // the reason, and no question
+  EXPECT_TRUE(Has(Boxes()[0].text, Q(folder))) << Boxes()[0].text;
+  EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR);
+  EXPECT_EQ(Rewrites(), 0u);
+  EXPECT_TRUE(SameBytes(Container(), Letters("ABCD")));
+  std::error_code ignored;  // the temporary folder goes whole
+  fs::permissions(folder, fs::perms::owner_all, ignored);
+}
+
 // ----- A copy left by a change cut off -----
 
 // Open names a copy that a change by the copy, cut off, left beside the container; the next
