@@ -1,10 +1,13 @@
 // Importing image files: one chosen in the open dialog, or every file of a drop, read in turn
 // and written in one pass.
 #include "app/Unit1.h"
+#include "app/window_panel.h"
 
 #include "container/batch_import.h"
 #include "container/staged_images.h"
+#include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
+#include "platform/text/cp1250.h"
 #include "platform/vcl/shellapi.h"
 
 using namespace vcl;
@@ -111,12 +114,22 @@ void TForm1::ImportDroppedFiles() {
                                            ? DecidedOnTheList(n, ListBox3->Items->Count())
                                            : vrx::ChangeOptions{};
     vrx::ImportReport report;
-    std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
+    std::vector<std::string> leftOut;        // the notes of the images read, told once they are in
+    std::vector<std::string> unsignedFiles;  // read, but neither SDOS nor FAT12
+    int loaded = 0;
+    int imported = 0;
     vrx::BatchSteps steps;
     steps.load = [&](const std::string& file) {
       LoadResult = LoadImage(file);
       const std::string note = diskimage::LeftOutNote(lastLoad_, file).text;
       if (!note.empty()) leftOut.push_back(note);
+      if (LoadResult != 0) {
+        ++loaded;
+        const vrx::ProbeSpan probe(vrx::SlotImage(Buffer()).data(), vrx::kProbeSize);
+        if (diskimage::IdentifyDisk(probe).kind == diskimage::DiskKind::kUnknown) {
+          unsignedFiles.push_back(file);
+        }
+      }
       return LoadResult != 0;
     };
     steps.afterFile = [this](int position) {
@@ -134,7 +147,10 @@ void TForm1::ImportDroppedFiles() {
       if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
       // Only the folder's sync failed: the images are in, and that was reported.
       const bool made = vrx::ChangeMade(failure);
-      if (made) report.leftOut = leftOut;
+      if (made) {
+        report.leftOut = leftOut;
+        imported = loaded;
+      }
       return made;
     };
     const auto dropList = [this] { return ListBox3->Items->Lines(); };
@@ -145,6 +161,13 @@ void TForm1::ImportDroppedFiles() {
     if (outcome.lastPosition >= 0) ListBox1->SetItemIndex(outcome.lastPosition);
     report.unread = outcome.unread;
     report.notImported = outcome.notImported;
+    // The count and the files that are no disk image go to the panel; the report is the Parts'.
+    std::vector<std::string> unsignedNames;
+    if (imported > 0) {
+      for (const std::string& file : unsignedFiles) unsignedNames.push_back(ExtractFileName(file));
+    }
+    const int dropped = ListBox3->Items->Count() + static_cast<int>(unusableDropped_.size());
+    SetPanelNote(text::Cp1250ToUtf8ForDisplay(BatchText(imported, dropped, unsignedNames)));
     ShowImportReport(report, unusableDropped_);
   }
   StatusBar1->SetSimpleText(ReadyText);

@@ -36,3 +36,12 @@ std::string AppendedText(int position) {
 std::string PanelText(const std::string& note, const std::string& counts) {
   return note.empty() ? counts : note + " \u2014 " + counts;
 }
+
+std::string BatchText(int imported, int files, const std::vector<std::string>& unsignedNames) {
+  std::string text = Grouped(imported) + " of " + Grouped(files) +
+                     (files == 1 ? " file imported" : " files imported");
+  for (std::size_t i = 0; i < unsignedNames.size(); ++i) {
+    text += (i == 0 ? "; no disk signature: " : ", ") + unsignedNames[i];
+  }
+  return text;
+}

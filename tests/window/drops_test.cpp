@@ -10,6 +10,8 @@
 
 #include "diskimage/image_reader.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/sysutils.h"
+#include "platform/vcl/testing/file_drop.h"
 #include "tests/support/same_bytes.h"
 #include "tests/window/import_fixture.h"
 
@@ -474,6 +476,37 @@ TEST_F(DropImport, InputBetweenTheFilesOfABatchIsRefused) {
   EXPECT_FALSE(form->Imoprtrewrite1->Checked());
   EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, kX, kY, kZ, 1, 2})));
   EXPECT_EQ(Status(), kReady);
+}
+
+// While files are dragged over the list, the line under the pointer is marked and the selection
+// stays; the drop's prompt proposes what it always does.
+TEST_F(DropImport, LineUnderTheDragIsMarkedAndTheSelectionStays) {
+  OpenDisks(RecognisedDisks(5));
+  ShowAndActivate();
+  form->ListBox1->SetItemIndex(1);
+  ASSERT_TRUE(vcl::testing::DragFilesOverLine(*form, *form->ListBox1, 3, {x}));
+  EXPECT_EQ(form->ListBox1->DropLine(), 3);
+  EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+  ASSERT_TRUE(vcl::testing::DragFilesOverLine(*form, *form->ListBox1, 2, {x}));
+  EXPECT_EQ(form->ListBox1->DropLine(), 2);
+  vcl::testing::LeaveDrag(*form);
+  EXPECT_EQ(form->ListBox1->DropLine(), -1);
+  EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+}
+
+// The panel counts the files of a batch and names those imported that are no disk image; the
+// report box stays the Parts' own (here there is nothing in it to tell, so none comes).
+TEST_F(DropImport, PanelCountsTheBatchAndNamesFilesWithNoDiskSignature) {
+  OpenDisks(RecognisedDisks(2));
+  const fs::path text = WriteImage("readme.txt", Bytes(300, 'a'));
+  const fs::path empty = WriteImage("empty.img", {});
+  modal.AnswerInput("2").AcknowledgeOkBoxes();
+  ASSERT_TRUE(DropFiles({x, text, empty, dir / "missing.d80"}));
+  EXPECT_EQ(vcl::WideToUtf8(form->StatusBar1->PanelText()),
+            "3 of 4 files imported; no disk signature: readme.txt, empty.img \u2014 5 disks, "
+            "4,949 free slots");
+  ASSERT_EQ(Boxes().size(), 1u);  // the Parts' report of the file that could not be read
+  EXPECT_FALSE(Has(Boxes()[0].text, "readme.txt")) << Boxes()[0].text;
 }
 
 }  // namespace

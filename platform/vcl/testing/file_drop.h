@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 
 namespace vcl::testing {
 
@@ -15,5 +16,12 @@ namespace vcl::testing {
 // the drop (some of it was a local file and the form accepts drops).
 bool SimulateFileDrop(TForm& form, const std::vector<std::filesystem::path>& files,
                       const std::vector<std::string>& remote = {});
+
+// Drags `files` over the middle of line `line` of `list` (a list of `form`), as the window system
+// tells of a drag there, and leaves them there undropped. True when the window would take them.
+bool DragFilesOverLine(TForm& form, TListBox& list, int line,
+                       const std::vector<std::filesystem::path>& files);
+// The drag leaves the window without a drop.
+void LeaveDrag(TForm& form);
 
 }  // namespace vcl::testing
