@@ -100,7 +100,9 @@ Failure MayCopyBeside(const std::filesystem::path& path) {
   std::filesystem::path real;
   if (Failure refused = Resolve(path, real)) return refused;
   const std::filesystem::path folder = real.has_parent_path() ? real.parent_path() : ".";
-  if (files::MayWrite(folder)) return {};
+  // A file made there and gone at once: what the system itself says of the folder (its rights,
+  // a read-only mount), on every system alike.
+  if (files::ScratchFile::Create(folder)) return {};
   return Failure{FailureKind::kOpenCopy, -1, CopyPathFor(real)};
 }
 

@@ -79,8 +79,8 @@ Failure MayChange(const std::filesystem::path& path);
 struct Piece;
 
 // Whether the copy of a change could be made beside the container at `path`, asked before the
-// data-loss question of a change that goes by the copy: kOpenCopy (its folder may not be
-// written, the copy's name in `copy`), kUntrustedLink, kOpenContainer, or none.
+// data-loss question of a change that goes by the copy: kOpenCopy (no file can be made in its
+// folder, the copy's name in `copy`), kUntrustedLink, kOpenContainer, or none.
 Failure MayCopyBeside(const std::filesystem::path& path);
 
 // Whether the change that `plan` makes of the container at `path` is written by the copy: it

@@ -108,7 +108,7 @@ bool SimulateFileDrop(TForm& form, const std::vector<std::filesystem::path>& fil
 bool DragFilesOverLine(TForm& form, TListBox& list, int line,
                        const std::vector<std::filesystem::path>& files) {
   IDropTarget* target = form.GetPeer().dropTarget;
-  const HWND box = list.GetPeer().window.Handle();
+  const ::HWND box = list.GetPeer().window.Handle();
   RECT item{};
   if (!target || SendMessageW(box, LB_GETITEMRECT, static_cast<WPARAM>(line),
                               reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
