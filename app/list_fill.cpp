@@ -28,7 +28,7 @@ class ListFill::Listener final : public vrx::ScanListener {
     fill_.Arrived();
     return size;
   }
-  bool Stopped() override {
+  bool ListingStopped() override {
     const std::lock_guard lock(fill_.mutex_);
     return fill_.stop_;
   }

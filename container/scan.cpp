@@ -170,7 +170,7 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
     listener.SlotHead(position, head.bytes);
     const std::uint64_t imageSize = listener.DescribeDisk(position);
     result.diskCount = position + 1;
-    if (listener.Stopped()) break;
+    if (listener.ListingStopped()) break;
 
     if (position == request.exportPosition) {
       const Failure copied = CopyWholeSlot(*file, real, position, probe, SlotImage(buffer));

@@ -35,7 +35,7 @@ class ScanListener {
   }
   // Asked after each DescribeDisk: true ends the listing there (a window that lists behind its
   // user stops when another container is opened or the window closes).
-  virtual bool Stopped() { return false; }
+  virtual bool ListingStopped() { return false; }
 };
 
 struct ScanRequest {
