@@ -161,7 +161,8 @@ void TForm1::ImportDroppedFiles() {
     if (outcome.lastPosition >= 0) ListBox1->SetItemIndex(outcome.lastPosition);
     report.unread = outcome.unread;
     report.notImported = outcome.notImported;
-    // The count and the files that are no disk image go to the panel; the report is the Parts'.
+    // The count and the files that are no disk image go to the panel; the report box stays as it
+    // was.
     std::vector<std::string> unsignedNames;
     if (imported > 0) {
       for (const std::string& file : unsignedFiles) unsignedNames.push_back(ExtractFileName(file));

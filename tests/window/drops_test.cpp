@@ -495,7 +495,7 @@ TEST_F(DropImport, LineUnderTheDragIsMarkedAndTheSelectionStays) {
 }
 
 // The panel counts the files of a batch and names those imported that are no disk image; the
-// report box stays the Parts' own (here there is nothing in it to tell, so none comes).
+// report box stays as it always was.
 TEST_F(DropImport, PanelCountsTheBatchAndNamesFilesWithNoDiskSignature) {
   OpenDisks(RecognisedDisks(2));
   const fs::path text = WriteImage("readme.txt", Bytes(300, 'a'));
@@ -505,7 +505,7 @@ TEST_F(DropImport, PanelCountsTheBatchAndNamesFilesWithNoDiskSignature) {
   EXPECT_EQ(vcl::WideToUtf8(form->StatusBar1->PanelText()),
             "3 of 4 files imported; no disk signature: readme.txt, empty.img \u2014 5 disks, "
             "4,949 free slots");
-  ASSERT_EQ(Boxes().size(), 1u);  // the Parts' report of the file that could not be read
+  ASSERT_EQ(Boxes().size(), 1u);  // the report of the file that could not be read
   EXPECT_FALSE(Has(Boxes()[0].text, "readme.txt")) << Boxes()[0].text;
 }
 

@@ -71,7 +71,7 @@ TEST_F(ListBehindTest, CommandsAndFindWaitForTheWholeListing) {
     EXPECT_TRUE(Has(Panel(), "Reading the container: ")) << Panel();
     EXPECT_TRUE(Has(Panel(), " of 1,500 disks")) << Panel();
   }
-  EXPECT_EQ(Status(), "Ready to work my lord  :)");  // the Parts' text stays
+  EXPECT_EQ(Status(), "Ready to work my lord  :)");  // the status line's own text stays
 
   const fs::path exported = dir / "last.d80";
   modal.AnswerInput("1499").AnswerFile(Q(exported));
@@ -119,7 +119,7 @@ struct NoteRow {
 };
 
 // Delete and Export at a position with no disk do nothing, and the panel says so; Create and
-// Move past the end say where the disk went. The Parts' status line stays as it was.
+// Move past the end say where the disk went. The status line stays as it always was.
 class PanelNotes : public ListBehindTest, public ::testing::WithParamInterface<NoteRow> {};
 
 TEST_P(PanelNotes, SayWhatTheCommandDidAtThePosition) {
@@ -178,7 +178,7 @@ TEST_F(ListBehindTest, ChangeKeepsTheScrollPositionAndListsTheNewContainer) {
   modal.AnswerInput("162").AnswerMessageBox(vcl::IDYES);  // D161, one further on
   form->Deletedisk2->Click();
   EXPECT_EQ(Lines(), FreshLines(path));
-  EXPECT_EQ(Selected(), -1);  // the Parts select no line after Delete
+  EXPECT_EQ(Selected(), -1);  // Delete selects no line
   EXPECT_EQ(form->ListBox1->TopIndex(), top);
 
   // The next change is decided on the listing carried over: it is the container's own.
