@@ -1,7 +1,7 @@
 // The position prompt and the data-loss question shared by the commands.
 #include "app/Unit1.h"
 
-#include "container/change_lock.h"
+#include "actions/change.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -26,9 +26,9 @@ void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) 
   // A batch overwrites one position per dropped file: ask when any of them holds a disk, by its
   // kind as listed (a label cannot make a disk unknown).
   const int count = form == cfBatch ? ListBox3->Items->Count() : 1;
-  if (!listing_.LosesRecognisedDisk(position, count)) return;
+  if (!actions::AsksBeforeLoss(listing_, position, count)) return;
   // Nobody is asked about a change that cannot be made.
-  if (const vrx::Failure refused = vrx::MayChange(NativePath(ContainerPath))) {
+  if (const vrx::Failure refused = actions::MayChange(NativePath(ContainerPath))) {
     ShowFailure(refused, ContainerPath);
     if (clearStatus) StatusBar1->SetSimpleText("");
     Abort();

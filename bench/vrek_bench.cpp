@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "container/batch_import.h"
+#include "actions/batch_import.h"
 #include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
@@ -359,20 +359,16 @@ void Batch(const fs::path& path, vrx::BufferSpan buffer, const std::vector<fs::p
            int first, vrx::WriteWay way) {
   std::vector<std::string> names;
   for (const fs::path& image : images) names.push_back(image.string());
-  vrx::BatchSteps steps;
-  steps.load = [&](const std::string& file) {
-    return diskimage::LoadImage(file, buffer).status == diskimage::LoadStatus::kLoaded;
-  };
-  steps.pathOf = [](const std::string& file) { return fs::path(file); };
-  steps.reread = [](const fs::path& file, vrx::BufferSpan into) {
-    return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
-  };
-  steps.write = [&](vrx::StagedImages& staged) {
-    Check(vrx::ImportImages(path, staged, vrx::rmReplace, {}, Way(way)), path, "a batch");
-    return true;
-  };
-  const vrx::BatchOutcome outcome =
-      vrx::ImportBatch([&] { return names; }, first, vrx::SlotImage(buffer), steps);
+  actions::ImportRequest request;
+  request.files = names;
+  request.first = first;
+  request.mode = vrx::rmReplace;
+  request.options = Way(way);
+  request.pathOf = [](const std::string& file) { return fs::path(file); };
+  request.nameOf = [](const std::string& file) { return file; };
+  const actions::ImportResult imported = actions::ImportFiles(path, buffer, request);
+  Check(imported.pass.failure, path, "a batch");
+  const actions::BatchOutcome& outcome = imported.outcome;
   if (!outcome.notImported.empty() || !outcome.unread.empty()) Die("a batch left files out");
 }
 

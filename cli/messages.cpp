@@ -21,13 +21,6 @@ void PrintMessage(const vrx::MessageText& message) {
   PrintLine(Cp1250ToTerminal(message.caption + ": " + message.text));
 }
 
-std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
-  std::vector<std::string> out;
-  out.reserve(paths.size());
-  for (const std::string& path : paths) out.push_back(PathForMessage(path));
-  return out;
-}
-
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
@@ -36,10 +29,7 @@ void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
 }
 
 void PrintImportReport(const vrx::ImportReport& report) {
-  vrx::ImportReport shown = report;
-  shown.unread = ForMessage(report.unread);
-  shown.notImported = ForMessage(report.notImported);
-  PrintMessage(vrx::ImportReportMessage(shown));
+  PrintMessage(vrx::ImportReportMessage(report));
 }
 
 void PrintError(std::string_view utf8) {

@@ -558,24 +558,6 @@ Failure UndoFromJournal(const fs::path& journal, files::FileInPlace& out) {
   return {};
 }
 
-std::vector<Failure> RecoveryNotes(const Recovery& recovery) {
-  std::vector<Failure> notes = recovery.ignored;
-  switch (recovery.kind) {
-    case RecoveryKind::kUndone:
-      notes.push_back(Failure{FailureKind::kChangeUndone});
-      break;
-    case RecoveryKind::kFailed:
-    case RecoveryKind::kNoLock:
-      notes.push_back(RecoveryRefusal(recovery));
-      break;
-    case RecoveryKind::kNothing:
-    case RecoveryKind::kDiscarded:
-    case RecoveryKind::kBusy:
-      break;
-  }
-  return notes;
-}
-
 Failure RecoveryRefusal(const Recovery& recovery) {
   switch (recovery.kind) {
     case RecoveryKind::kFailed:
