@@ -9,8 +9,8 @@
 namespace actions {
 
 BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files, int first,
-                         std::span<const std::uint8_t, vrx::kSlotSize> slot, const BatchSteps& steps,
-                         const std::filesystem::path& stagingFolder) {
+                         std::span<const std::uint8_t, vrx::kSlotSize> slot,
+                         const BatchSteps& steps, const std::filesystem::path& stagingFolder) {
   BatchOutcome outcome;
   std::optional<StagedImages> staged =
       StagedImages::Create(outcome.staging, stagingFolder, steps.reread);
@@ -54,7 +54,7 @@ ImportResult ImportFiles(const std::filesystem::path& container, vrx::BufferSpan
                          const ImportRequest& request) {
   ImportResult result;
   std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
-  bool lastRead = false;  // whether the file just handled could be read
+  bool lastRead = false;             // whether the file just handled could be read
   BatchSteps steps;
   steps.load = [&](const std::string& file) {
     const diskimage::LoadedImage image = diskimage::LoadImage(request.pathOf(file), buffer);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "container/failure.h"
 #include "actions/change.h"
+#include "container/failure.h"
 #include "container/layout.h"
 #include "container/staged_images.h"
 
@@ -53,8 +53,8 @@ struct BatchOutcome {
 // whole or not at all: when its write fails or is refused, or the images cannot be set aside, every
 // file that was read and every file left is named in notImported.
 BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files, int first,
-                         std::span<const std::uint8_t, vrx::kSlotSize> slot, const BatchSteps& steps,
-                         const std::filesystem::path& stagingFolder = {});
+                         std::span<const std::uint8_t, vrx::kSlotSize> slot,
+                         const BatchSteps& steps, const std::filesystem::path& stagingFolder = {});
 
 // A batch of image files for a container, as a front end asks it.
 struct ImportRequest {
@@ -74,7 +74,7 @@ struct ImportRequest {
 
 struct ImportResult {
   vrx::ImportReport report;  // what the user is told after the batch
-  ChangeResult pass;    // the one pass, where it ran
+  ChangeResult pass;         // the one pass, where it ran
   BatchOutcome outcome;
 };
 

@@ -60,7 +60,7 @@ bool ListedForChange(const vrx::ScanResult& scan) {
 }
 
 Listing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
-                      const vrx::ScanRequest& request) {
+                  const vrx::ScanRequest& request) {
   Listing listing;
   // Room for every disk at once: a listing of the largest container grown by doubling would
   // hold about twice its size for a moment.

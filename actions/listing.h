@@ -53,7 +53,7 @@ struct Listing {
 // Lists the container at `path` as ScanContainer does (and copies or exports a virtual disk, as
 // `request` asks), keeping every disk.
 Listing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
-                      const vrx::ScanRequest& request = {});
+                  const vrx::ScanRequest& request = {});
 
 // Whether a listing decides a change: the container was listed, and either to its end or up to
 // the last position a change can reach.

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "container/journal.h"
 #include "container/copy_file.h"
+#include "container/journal.h"
 
 namespace actions {
 namespace {

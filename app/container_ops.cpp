@@ -126,8 +126,9 @@ actions::ChangeResult TForm1::RunRewrite(
   auto progress = Modal().BeginProgress(
       ToWideForDisplay("Writing " + ExtractFileName(path)),
       ToWideForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
-  const actions::ChangeResult result = change(
-      [&progress](std::uint64_t done, std::uint64_t total) { return progress->Update(done, total); });
+  const actions::ChangeResult result = change([&progress](std::uint64_t done, std::uint64_t total) {
+    return progress->Update(done, total);
+  });
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
   // A change cut off in another program since the list was made is told after the dialog.
@@ -144,8 +145,8 @@ vrx::Failure TForm1::Rewrite(const AnsiString& path, actions::RewriteMode mode, 
   const auto nativePath = NativePath(path);
   return RunRewrite(path,
                     [&](const actions::ProgressFn& progress) {
-                      return actions::Rewrite(nativePath, Buffer(), mode, position, count,
-                                              progress, options);
+                      return actions::Rewrite(nativePath, Buffer(), mode, position, count, progress,
+                                              options);
                     })
       .failure;
 }

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_support.h"
 #include "actions/batch_import.h"
+#include "bench/bench_support.h"
 #include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"

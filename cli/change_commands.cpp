@@ -122,9 +122,9 @@ int CreateCommand(const Arguments& arguments) {
   actions::ChangeResult result;
   {
     ProgressBar bar;
-    result = actions::CreateDisks(NativePath(arguments.container), buffer.Span(),
-                                  arguments.position, arguments.count, bar.Callback(),
-                                  Options(arguments));
+    result =
+        actions::CreateDisks(NativePath(arguments.container), buffer.Span(), arguments.position,
+                             arguments.count, bar.Callback(), Options(arguments));
   }
   return Finish(result, arguments);
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/listing.h"
 #include "container/layout.h"
 #include "container/scan.h"
-#include "actions/listing.h"
 #include "diskimage/identify.h"
 
 namespace cli {

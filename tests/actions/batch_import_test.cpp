@@ -52,9 +52,9 @@ class BatchRules : public Workspace {
 
   // The batch of `files` from `first` on, its scratch file on a temporary folder with room for
   // one image only; `meddle` runs between the reading and the pass.
-  actions::BatchOutcome Import(const std::vector<std::string>& files, int first, vrx::RewriteMode mode,
-                           vrx::WriteWay way, Failure& written,
-                           const std::function<void()>& meddle = {}) {
+  actions::BatchOutcome Import(const std::vector<std::string>& files, int first,
+                               vrx::RewriteMode mode, vrx::WriteWay way, Failure& written,
+                               const std::function<void()>& meddle = {}) {
     actions::BatchSteps steps;
     steps.load = [&](const std::string& file) { return LoadSlot(file, Buffer()); };
     steps.pathOf = [](const std::string& file) { return fs::path(file); };
@@ -67,7 +67,7 @@ class BatchRules : public Workspace {
       return vrx::ChangeMade(written);
     };
     return actions::ImportBatch([&] { return files; }, first, vrx::SlotImage(Buffer()), steps,
-                            temporary_);
+                                temporary_);
   }
 
   fs::path temporary_ = dir_ / "tmp";
@@ -115,8 +115,9 @@ TEST_F(BatchRules, FileChangedBeforeThePassRefusesTheWholeBatch) {
     const fs::path b = Image("b.img", 22);
     Failure written;
 
-    const actions::BatchOutcome outcome = Import({a.string(), b.string()}, 4, vrx::rmInsert, way,
-                                             written, [&] { WriteAt(b, 1000, Pattern(10, 5)); });
+    const actions::BatchOutcome outcome =
+        Import({a.string(), b.string()}, 4, vrx::rmInsert, way, written,
+               [&] { WriteAt(b, 1000, Pattern(10, 5)); });
 
     EXPECT_EQ(written, (Failure{FailureKind::kImageChanged, -1, b}));
     EXPECT_EQ(outcome.notImported, (std::vector<std::string>{a.string(), b.string()}));

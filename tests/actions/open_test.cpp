@@ -1,0 +1,86 @@
+// Opening a container: what is done with a journal found there, and what the user is told.
+#include <filesystem>
+#include <vector>
+
+#include "actions/open.h"
+#include "tests/rewrite/rewrite_fixture.h"
+#include "tests/support/hand_journal.h"
+
+namespace actions_test {
+namespace {
+
+namespace fs = std::filesystem;
+using rewrite_test::Bytes;
+using rewrite_test::Cat;
+using rewrite_test::kSlot;
+using rewrite_test::SameBytes;
+using testing_support::ReadBytes;
+using testing_support::Slice;
+using testing_support::WriteBytes;
+using vrx::Failure;
+using vrx::FailureKind;
+
+class Opening : public rewrite_test::Workspace {
+ protected:
+  // A container of four disks whose replace of disk 1 was cut off half way, and its journal.
+  void CutOffReplace() {
+    const Bytes theirs = testing_support::Pattern(kSlot, 5);
+    WriteBytes(container_, Cat({Slice(old_, 0, kSlot), Slice(theirs, 0, 300'000),
+                                Slice(old_, kSlot + 300'000, 3 * kSlot - 300'000)}));
+    testing_support::HandJournal journal;
+    journal.oldLength = journal.newLength = old_.size();
+    journal.written = {{kSlot, theirs}};
+    journal.ranges = {{kSlot, Slice(old_, kSlot, kSlot)}};
+    WriteBytes(journal_, testing_support::JournalBytes(journal));
+  }
+
+  const Bytes old_ = rewrite_test::MakeContainer(4, 0);
+  const fs::path journal_ = container_.string() + ".journal";
+};
+
+TEST_F(Opening, NothingToTellOfAContainerWithoutJournal) {
+  WriteBytes(container_, old_);
+  for (const bool forChange : {false, true}) {
+    EXPECT_TRUE(actions::OpenWithRecovery(container_, forChange).empty());
+  }
+  EXPECT_TRUE(actions::OpenWithRecovery(dir_ / "missing.vrx", false).empty());
+}
+
+TEST_F(Opening, AChangeCutOffIsUndoneAndToldOnce) {
+  for (const bool forChange : {false, true}) {
+    SCOPED_TRACE(forChange);
+    CutOffReplace();
+    EXPECT_EQ(actions::OpenWithRecovery(container_, forChange),
+              std::vector<Failure>{Failure{FailureKind::kChangeUndone}});
+    EXPECT_TRUE(SameBytes(ReadBytes(container_), old_));
+    EXPECT_FALSE(fs::exists(journal_));
+    EXPECT_TRUE(actions::OpenWithRecovery(container_, forChange).empty());
+  }
+}
+
+// The journal of another container (a backup copied over this one since) is named, never applied.
+TEST_F(Opening, AJournalOfOtherBytesIsNamedAndLeftAlone) {
+  CutOffReplace();
+  const Bytes mine = rewrite_test::MakeContainer(4, 0, 3);
+  WriteBytes(container_, mine);
+  const Bytes journal = ReadBytes(journal_);
+  for (const bool forChange : {false, true}) {
+    const std::vector<Failure> notes = actions::OpenWithRecovery(container_, forChange);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes.front().kind, FailureKind::kForeignJournal);
+    EXPECT_EQ(notes.front().copy, journal_);
+  }
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), mine));
+  EXPECT_TRUE(SameBytes(ReadBytes(journal_), journal));
+}
+
+TEST_F(Opening, ACopyLeftByAChangeCutOffIsNamed) {
+  WriteBytes(container_, old_);
+  EXPECT_FALSE(actions::LeftoverCopyNote(container_));
+  WriteBytes(copy_, Slice(old_, 0, 1000));
+  EXPECT_EQ(actions::LeftoverCopyNote(container_),
+            (Failure{FailureKind::kLeftoverCopy, -1, copy_}));
+}
+
+}  // namespace
+}  // namespace actions_test
