@@ -58,7 +58,7 @@ ImportResult ImportFiles(const std::filesystem::path& container, vrx::BufferSpan
   BatchSteps steps;
   steps.load = [&](const std::string& file) {
     const diskimage::LoadedImage image = diskimage::LoadImage(request.pathOf(file), buffer);
-    const std::string note = diskimage::LeftOutNote(image, request.nameOf(file)).text;
+    const std::string note = LeftOutNote(image, request.nameOf(file)).text;
     if (!note.empty()) leftOut.push_back(note);
     lastRead = image.status == diskimage::LoadStatus::kLoaded;
     return lastRead;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/change.h"
+#include "actions/texts.h"
 #include "container/failure.h"
 #include "container/layout.h"
 #include "container/staged_images.h"
@@ -73,8 +74,8 @@ struct ImportRequest {
 };
 
 struct ImportResult {
-  vrx::ImportReport report;  // what the user is told after the batch
-  ChangeResult pass;         // the one pass, where it ran
+  ImportReport report;  // what the user is told after the batch
+  ChangeResult pass;    // the one pass, where it ran
   BatchOutcome outcome;
 };
 

@@ -7,6 +7,7 @@
 
 #include "actions/change.h"
 #include "actions/listing.h"
+#include "actions/texts.h"
 #include "container/failure.h"
 #include "container/layout.h"
 #include "diskimage/image_reader.h"
@@ -139,7 +140,7 @@ class TForm1 : public vcl::TForm {
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.
-  void ShowImportReport(const vrx::ImportReport& report,
+  void ShowImportReport(const actions::ImportReport& report,
                         const std::vector<vcl::WideString>& unusable = {});
   // Runs a long change of the container with the progress dialog; tells a change cut off that it
   // undid first and its failure, and lists the container again unless it was refused before

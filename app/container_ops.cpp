@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "actions/open.h"
+#include "actions/texts.h"
 #include "app/Unit1.h"
 #include "container/scan.h"
 #include "container/working_buffer.h"
@@ -39,8 +40,8 @@ vrx::BufferSpan TForm1::Buffer() {
 
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   // The copy's native name is UTF-8, as every path the window hands to the core.
-  const vrx::MessageText message =
-      vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
+  const actions::MessageText message =
+      actions::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
   // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
   const bool note = failure.kind == vrx::FailureKind::kChangeUndone ||
                     failure.kind == vrx::FailureKind::kLeftoverCopy;
@@ -53,16 +54,16 @@ void TForm1::ShowNotes(const std::vector<vrx::Failure>& notes, const AnsiString&
   for (const vrx::Failure& note : notes) ShowFailure(note, path);
 }
 
-void TForm1::ShowImportReport(const vrx::ImportReport& report,
+void TForm1::ShowImportReport(const actions::ImportReport& report,
                               const std::vector<WideString>& unusable) {
-  vrx::ImportReport counted = report;
+  actions::ImportReport counted = report;
   counted.unusableNames = unusable.size();
-  const vrx::MessageText message = vrx::ImportReportMessage(counted);
+  const actions::MessageText message = actions::ImportReportMessage(counted);
   if (message.caption.empty()) return;
   // The names Windows-1250 cannot write stay Unicode: the box is put together here.
   WideString text;
   if (!unusable.empty()) {
-    text = ToWideForDisplay(vrx::UnusableNamesHeading());
+    text = ToWideForDisplay(actions::UnusableNamesHeading());
     for (const WideString& name : unusable) text += u'\n' + name;
     if (!message.text.empty()) text += u"\n\n";
   }

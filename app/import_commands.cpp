@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 
 #include "actions/batch_import.h"
+#include "actions/texts.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/shellapi.h"
 
@@ -41,9 +42,9 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
       StatusBar1->SetSimpleText("Reading " + file + "...");
       Application->ProcessMessages();
       LoadResult = LoadImage(file);
-      vrx::ImportReport report;
+      actions::ImportReport report;
       if (LoadResult != 0) {
-        const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
+        const actions::MessageText leftOut = actions::LeftOutNote(lastLoad_, file);
         // Writing over was confirmed for the disk the list shows at n.
         const actions::ChangeOptions options =
             mode == vrx::rmReplace ? DecidedOnTheList(n, 1) : actions::ChangeOptions{};

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "actions/change.h"
+#include "actions/texts.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -15,7 +16,7 @@ int TForm1::AskDiskNumber(const AnsiString& caption) {
 
   const int number = StrToInt(value);
   if (number < 0 || number > vrx::kLastPosition) {
-    const vrx::MessageText refusal = vrx::PositionRangeMessage();
+    const actions::MessageText refusal = actions::PositionRangeMessage();
     Application->MessageBox(refusal.text, refusal.caption, MB_ICONERROR);
     return kCancelResult;
   }
@@ -34,9 +35,9 @@ void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) 
     Abort();
   }
 
-  const vrx::MessageText question =
-      form == cfSingle ? vrx::DataLossQuestion(position)
-                       : vrx::BatchDataLossQuestion(ListBox3->Items->Count(), position);
+  const actions::MessageText question =
+      form == cfSingle ? actions::DataLossQuestion(position)
+                       : actions::BatchDataLossQuestion(ListBox3->Items->Count(), position);
   if (Application->MessageBox(question.text, question.caption, MB_ICONWARNING | MB_YESNOCANCEL) ==
       IDYES) {
     return;

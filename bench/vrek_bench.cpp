@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "actions/batch_import.h"
+#include "actions/texts.h"
 #include "bench/bench_support.h"
 #include "container/journal.h"
 #include "container/layout.h"
@@ -282,7 +283,7 @@ void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode
   samples.push_back(Seconds([&] {
     if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1, progress,
                                                      Way(vrx::WriteWay::kCopy))) {
-      Die("a rewrite failed: " + vrx::FailureMessage(failure, path.string()).text);
+      Die("a rewrite failed: " + actions::FailureMessage(failure, path.string()).text);
     }
   }));
   all.finalSync.push_back(std::chrono::duration<double>(last - previous).count());
@@ -333,7 +334,7 @@ Written WrittenSoFar() {
 
 void Check(const vrx::Failure& failure, const fs::path& path, const char* what) {
   if (failure)
-    Die(std::string(what) + " failed: " + vrx::FailureMessage(failure, path.string()).text);
+    Die(std::string(what) + " failed: " + actions::FailureMessage(failure, path.string()).text);
 }
 
 // The images of the batches: files of the folder, read as an import reads them.

@@ -6,6 +6,7 @@
 
 #include "actions/batch_import.h"
 #include "actions/change.h"
+#include "actions/texts.h"
 #include "cli/commands.h"
 #include "cli/confirmation.h"
 #include "cli/listing.h"
@@ -79,9 +80,9 @@ int ImportCommand(const Arguments& arguments) {
   // Writing over asks when any position it writes holds a recognised disk.
   if (arguments.rewrite && actions::AsksBeforeLoss(listing, arguments.position, count)) {
     if (!MayChange(arguments)) return kFailure;
-    const vrx::MessageText question = count == 1
-                                          ? vrx::DataLossQuestion(arguments.position)
-                                          : vrx::BatchDataLossQuestion(count, arguments.position);
+    const actions::MessageText question =
+        count == 1 ? actions::DataLossQuestion(arguments.position)
+                   : actions::BatchDataLossQuestion(count, arguments.position);
     if (!ConfirmDataLoss(question, arguments.yes)) return kFailure;
   }
   actions::ImportRequest request;
@@ -141,7 +142,7 @@ int DeleteCommand(const Arguments& arguments) {
   }
   if (actions::AsksBeforeLoss(listing, arguments.position, 1) &&
       (!MayChange(arguments) ||
-       !ConfirmDataLoss(vrx::DataLossQuestion(arguments.position), arguments.yes))) {
+       !ConfirmDataLoss(actions::DataLossQuestion(arguments.position), arguments.yes))) {
     return kFailure;
   }
   InterruptCatcher interrupts;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "actions/texts.h"
 #include "cli/terminal_text.h"
 #include "platform/console/console.h"
 
@@ -16,7 +17,7 @@ void PrintLine(const std::string& terminalText) {
 }
 
 // The caption and the text of a message box, on one line (the text may go on below).
-void PrintMessage(const vrx::MessageText& message) {
+void PrintMessage(const actions::MessageText& message) {
   if (message.text.empty()) return;
   PrintLine(Cp1250ToTerminal(message.caption + ": " + message.text));
 }
@@ -25,11 +26,11 @@ void PrintMessage(const vrx::MessageText& message) {
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
   const std::string copy = failure.copy.empty() ? "" : PathForMessage(NativeWord(failure.copy));
-  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath), copy));
+  PrintMessage(actions::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 
-void PrintImportReport(const vrx::ImportReport& report) {
-  PrintMessage(vrx::ImportReportMessage(report));
+void PrintImportReport(const actions::ImportReport& report) {
+  PrintMessage(actions::ImportReportMessage(report));
 }
 
 void PrintError(std::string_view utf8) {
