@@ -103,9 +103,6 @@ MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
                                   journal +
                                   Cp1250(" zůstal a při dalším otevření se to zkusí znovu; do "
                                          "té doby nelze kontejner měnit. "))};
-    case FailureKind::kChangeUndone:
-      return {saveVrx,
-              Concat("the last change to ", path, " was interrupted and has been undone. ")};
     case FailureKind::kForeignJournal:
       return {saveVrx, Concat("Soubor ", journal,
                               Cp1250(" neodpovídá souboru ") + std::string(path) +
@@ -143,10 +140,6 @@ MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
       return {saveD80, Concat(Cp1250("Virtuální disketa "), std::to_string(failure.position),
                               Cp1250(" se během exportu stále měnila (zapisuje do ní jiný "
                                      "program), a proto nebyla exportována. Zkuste to znovu. "))};
-    case FailureKind::kLeftoverCopy:
-      return {saveVrx, Concat("Soubor ", copy,
-                              Cp1250(" je neúplná kopie kontejneru, kterou zanechala přerušená "
-                                     "změna; příští změna kontejneru ji odstraní. "))};
     case FailureKind::kListedChanged:
       return {saveVrx, Concat("Soubor ", path,
                               Cp1250(" mezitím změnil jiný program, takže už neodpovídá "
@@ -158,6 +151,22 @@ MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
     case FailureKind::kStageImages:
       return {saveVrx, Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "),
                               copy, Cp1250(", a proto nebylo nic importováno. "))};
+  }
+  return {};
+}
+
+MessageText NoteMessage(const Note& note, std::string_view path, std::string_view copyPath) {
+  using text::Cp1250;
+  const std::string saveVrx = Cp1250("Chyba ukládání VRX");
+  const std::string copy = copyPath.empty() ? std::string(path) + ".new" : std::string(copyPath);
+  switch (note.kind) {
+    case NoteKind::kChangeUndone:
+      return {saveVrx,
+              Concat("the last change to ", path, " was interrupted and has been undone. ")};
+    case NoteKind::kLeftoverCopy:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" je neúplná kopie kontejneru, kterou zanechala přerušená "
+                                     "změna; příští změna kontejneru ji odstraní. "))};
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,21 @@ struct MessageText {
 // kCancelled have no message (empty texts).
 MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
                            std::string_view copy = {});
+
+// What the program tells of a change or an open that is no failure: nothing was lost.
+enum class NoteKind {
+  kChangeUndone,  // the last change, cut off, has been undone from its journal
+  kLeftoverCopy,  // a copy left by a change cut off stands beside the container
+};
+struct Note {
+  NoteKind kind = NoteKind::kChangeUndone;
+  std::filesystem::path copy{};  // kLeftoverCopy: the copy, beside the container
+  friend bool operator==(const Note&, const Note&) = default;
+};
+
+// The message for `note` about the container `path` (Windows-1250); `copy` is note.copy as the
+// front end writes a path, the container's name + ".new" when empty.
+MessageText NoteMessage(const Note& note, std::string_view path, std::string_view copy = {});
 
 // The position prompt's refusal of a number outside 0 to kLastPosition.
 MessageText PositionRangeMessage();

@@ -41,7 +41,9 @@ void TForm1::OpenContainer(const AnsiString& path) {
   ContainerFileName = ExtractFileName(path);
   ContainerPath = path;
   ScanContainer(ContainerPath, -1, 0);
-  ShowFailure(actions::LeftoverCopyNote(NativePath(ContainerPath)), ContainerPath);
+  if (const std::optional<actions::Note> copy = actions::LeftoverCopy(NativePath(ContainerPath))) {
+    ShowNote(*copy, ContainerPath);
+  }
   StatusBar1->SetSimpleText(ReadyText);
 }
 

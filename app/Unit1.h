@@ -7,6 +7,7 @@
 
 #include "actions/change.h"
 #include "actions/listing.h"
+#include "actions/open.h"
 #include "actions/texts.h"
 #include "container/failure.h"
 #include "container/layout.h"
@@ -135,8 +136,9 @@ class TForm1 : public vcl::TForm {
   void ConnectHandlers();
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
-  // Shows each of `notes` about the container at `path` in turn.
-  void ShowNotes(const std::vector<vrx::Failure>& notes, const vcl::AnsiString& path);
+  // A note that loses nothing (a warning), and what an open did with a journal found there.
+  void ShowNote(const actions::Note& note, const vcl::AnsiString& path);
+  void ShowRecovered(const actions::Recovered& recovered, const vcl::AnsiString& path);
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.

@@ -42,16 +42,21 @@ void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   // The copy's native name is UTF-8, as every path the window hands to the core.
   const actions::MessageText message =
       actions::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
-  // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
-  const bool note = failure.kind == vrx::FailureKind::kChangeUndone ||
-                    failure.kind == vrx::FailureKind::kLeftoverCopy;
   if (!message.text.empty()) {
-    Application->MessageBox(message.text, message.caption, note ? MB_ICONWARNING : MB_ICONERROR);
+    Application->MessageBox(message.text, message.caption, MB_ICONERROR);
   }
 }
 
-void TForm1::ShowNotes(const std::vector<vrx::Failure>& notes, const AnsiString& path) {
-  for (const vrx::Failure& note : notes) ShowFailure(note, path);
+void TForm1::ShowNote(const actions::Note& note, const AnsiString& path) {
+  // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
+  const actions::MessageText message =
+      actions::NoteMessage(note, path, text::Utf8ToCp1250Lossy(note.copy.string()));
+  Application->MessageBox(message.text, message.caption, MB_ICONWARNING);
+}
+
+void TForm1::ShowRecovered(const actions::Recovered& recovered, const AnsiString& path) {
+  for (const vrx::Failure& failure : recovered.failures) ShowFailure(failure, path);
+  if (recovered.undone) ShowNote({actions::NoteKind::kChangeUndone}, path);
 }
 
 void TForm1::ShowImportReport(const actions::ImportReport& report,
@@ -96,7 +101,7 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   ListChanging();
   // Every open of the container first undoes a change that was cut off there (a change under
   // way in another program is left to it).
-  ShowNotes(actions::OpenWithRecovery(NativePath(path), false), path);
+  ShowRecovered(actions::OpenWithRecovery(NativePath(path), false), path);
   vrx::ScanRequest request;
   request.exportPosition = exportPosition;
   request.loadOnly = loadOnly == 1;
@@ -133,7 +138,7 @@ actions::ChangeResult TForm1::RunRewrite(
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
   // A change cut off in another program since the list was made is told after the dialog.
-  if (result.undoneFirst) ShowFailure({vrx::FailureKind::kChangeUndone}, path);
+  if (result.undoneFirst) ShowNote({actions::NoteKind::kChangeUndone}, path);
   ShowFailure(result.failure, path);
   if (!result.failure || actions::ChangeWasBegun(result.failure.kind)) {
     ScanContainer(ContainerPath, -1, 0);

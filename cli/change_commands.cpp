@@ -37,7 +37,7 @@ int Cancelled() {
 // is worth saying).
 void Tell(const actions::ChangeResult& result, const Arguments& arguments) {
   if (result.undoneFirst) {
-    PrintFailure(vrx::Failure{vrx::FailureKind::kChangeUndone}, arguments.container);
+    PrintNote({actions::NoteKind::kChangeUndone}, arguments.container);
   }
   if (result.failure.kind == vrx::FailureKind::kCancelled) return;
   PrintFailure(result.failure, arguments.container);

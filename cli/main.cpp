@@ -23,10 +23,12 @@ int Run(const cli::Arguments& arguments) {
   const bool changes = arguments.command == Command::kImport ||
                        arguments.command == Command::kCreate ||
                        arguments.command == Command::kDelete || arguments.command == Command::kMove;
-  for (const vrx::Failure& note :
-       actions::OpenWithRecovery(cli::NativePath(arguments.container), changes)) {
-    cli::PrintFailure(note, arguments.container);
+  const actions::Recovered recovered =
+      actions::OpenWithRecovery(cli::NativePath(arguments.container), changes);
+  for (const vrx::Failure& failure : recovered.failures) {
+    cli::PrintFailure(failure, arguments.container);
   }
+  if (recovered.undone) cli::PrintNote({actions::NoteKind::kChangeUndone}, arguments.container);
   switch (arguments.command) {
     case Command::kList:
       return cli::ListCommand(arguments);

@@ -29,6 +29,11 @@ void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
   PrintMessage(actions::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 
+void PrintNote(const actions::Note& note, std::string_view nativePath) {
+  const std::string copy = note.copy.empty() ? "" : PathForMessage(NativeWord(note.copy));
+  PrintMessage(actions::NoteMessage(note, PathForMessage(nativePath), copy));
+}
+
 void PrintImportReport(const actions::ImportReport& report) {
   PrintMessage(actions::ImportReportMessage(report));
 }

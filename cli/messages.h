@@ -14,6 +14,10 @@ namespace cli {
 // "vrx: caption: text". Nothing for a failure without a message (none, cancelled).
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath);
 
+// The window's note (a warning: nothing is lost) about the container `nativePath`, as
+// "vrx: caption: text".
+void PrintNote(const actions::Note& note, std::string_view nativePath);
+
 // The window's report after an import (its paths and notes in Windows-1250): the files that could
 // not be read, those a stopped batch did not import, the images taken only in part. Nothing when
 // there is nothing to tell.

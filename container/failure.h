@@ -30,7 +30,6 @@ enum class FailureKind {
   kWriteJournal,       // a write or sync of the journal failed, or it could not be removed: undone
   kWriteInPlace,       // a write or sync of the container in place failed: the change was undone
   kUndoFailed,         // an interrupted change could not be undone: its journal stays for the next
-  kChangeUndone,       // not a failure: the last change, cut off, has been undone from its journal
   kForeignJournal,     // a file at a journal's name proves no change of these bytes: never applied
   kUntrustedJournal,   // a file at a journal's name is not the program's own: never applied
   kJournalWaits,       // a journal stands, but the file system keeps no locks: nothing changes
@@ -39,7 +38,6 @@ enum class FailureKind {
   kUntrustedLink,      // a link of another user in a shared folder leads to the container
   kUntrustedExportLink,  // ... or to the export file: neither is followed
   kExportTorn,           // the virtual disk kept changing while it was exported: nothing written
-  kLeftoverCopy,   // not a failure: a copy left by a change cut off stands beside the container
   kListedChanged,  // the container is no longer the one listed, on which the change was decided
   kStageImages,    // the images of a batch could not be set aside in the temporary folder
   kImageChanged,   // an image file of a batch changed between its reading and the pass
@@ -48,7 +46,7 @@ enum class FailureKind {
 struct Failure {
   FailureKind kind = FailureKind::kNone;
   int position = -1;  // the virtual disk concerned, where one is (kIncompleteSource)
-  // The other file concerned: for the copy kinds (kLeftoverCopy too) the copy, beside the
+  // The other file concerned: for the copy kinds the copy, beside the
   // container (its links resolved), under the container's name with ".new" appended, or a
   // shorter one where that is too long; for the journal kinds the journal; for kNoSpace and
   // kWriteInPlace of a change in place the container itself; for kStageImages the temporary

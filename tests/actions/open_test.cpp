@@ -41,20 +41,23 @@ class Opening : public rewrite_test::Workspace {
 TEST_F(Opening, NothingToTellOfAContainerWithoutJournal) {
   WriteBytes(container_, old_);
   for (const bool forChange : {false, true}) {
-    EXPECT_TRUE(actions::OpenWithRecovery(container_, forChange).empty());
+    const actions::Recovered recovered = actions::OpenWithRecovery(container_, forChange);
+    EXPECT_TRUE(recovered.failures.empty());
+    EXPECT_FALSE(recovered.undone);
   }
-  EXPECT_TRUE(actions::OpenWithRecovery(dir_ / "missing.vrx", false).empty());
+  EXPECT_TRUE(actions::OpenWithRecovery(dir_ / "missing.vrx", false).failures.empty());
 }
 
 TEST_F(Opening, AChangeCutOffIsUndoneAndToldOnce) {
   for (const bool forChange : {false, true}) {
     SCOPED_TRACE(forChange);
     CutOffReplace();
-    EXPECT_EQ(actions::OpenWithRecovery(container_, forChange),
-              std::vector<Failure>{Failure{FailureKind::kChangeUndone}});
+    const actions::Recovered recovered = actions::OpenWithRecovery(container_, forChange);
+    EXPECT_TRUE(recovered.undone);
+    EXPECT_TRUE(recovered.failures.empty());
     EXPECT_TRUE(SameBytes(ReadBytes(container_), old_));
     EXPECT_FALSE(fs::exists(journal_));
-    EXPECT_TRUE(actions::OpenWithRecovery(container_, forChange).empty());
+    EXPECT_FALSE(actions::OpenWithRecovery(container_, forChange).undone);
   }
 }
 
@@ -65,7 +68,9 @@ TEST_F(Opening, AJournalOfOtherBytesIsNamedAndLeftAlone) {
   WriteBytes(container_, mine);
   const Bytes journal = ReadBytes(journal_);
   for (const bool forChange : {false, true}) {
-    const std::vector<Failure> notes = actions::OpenWithRecovery(container_, forChange);
+    const actions::Recovered recovered = actions::OpenWithRecovery(container_, forChange);
+    EXPECT_FALSE(recovered.undone);
+    const std::vector<Failure>& notes = recovered.failures;
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes.front().kind, FailureKind::kForeignJournal);
     EXPECT_EQ(notes.front().copy, journal_);
@@ -76,10 +81,10 @@ TEST_F(Opening, AJournalOfOtherBytesIsNamedAndLeftAlone) {
 
 TEST_F(Opening, ACopyLeftByAChangeCutOffIsNamed) {
   WriteBytes(container_, old_);
-  EXPECT_FALSE(actions::LeftoverCopyNote(container_));
+  EXPECT_FALSE(actions::LeftoverCopy(container_));
   WriteBytes(copy_, Slice(old_, 0, 1000));
-  EXPECT_EQ(actions::LeftoverCopyNote(container_),
-            (Failure{FailureKind::kLeftoverCopy, -1, copy_}));
+  EXPECT_EQ(actions::LeftoverCopy(container_),
+            (actions::Note{actions::NoteKind::kLeftoverCopy, copy_}));
 }
 
 }  // namespace

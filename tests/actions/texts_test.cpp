@@ -156,6 +156,25 @@ TEST(FailureMessage, EveryKindHasItsText) {
   }
 }
 
+// The notes that lose nothing: a change cut off undone (vrx's own words), a copy left beside.
+TEST(NoteMessage, EachNoteHasItsText) {
+  const std::string saveVrx =
+      "Chyba ukl\xE1"
+      "d\xE1n\xED VRX";
+  EXPECT_EQ(
+      actions::NoteMessage({actions::NoteKind::kChangeUndone}, kPath),
+      (actions::MessageText{
+          saveVrx, "the last change to /karta/hry\xE8.vrx was interrupted and has been undone. "}));
+  const std::string leftover =
+      " je ne\xFApln\xE1 kopie kontejneru, kterou zanechala p\xF8"
+      "eru\x9A"
+      "en\xE1 zm\xECna; p\xF8\xED\x9At\xED zm\xECna kontejneru ji odstran\xED. ";
+  EXPECT_EQ(actions::NoteMessage({actions::NoteKind::kLeftoverCopy}, kPath),
+            (actions::MessageText{saveVrx, "Soubor /karta/hry\xE8.vrx.new" + leftover}));
+  EXPECT_EQ(actions::NoteMessage({actions::NoteKind::kLeftoverCopy}, kPath, "/karta/kopie"),
+            (actions::MessageText{saveVrx, "Soubor /karta/kopie" + leftover}));
+}
+
 // 0xE1 a-acute, 0xE9 e-acute, 0xED i-acute, 0xEC e-caron, 0x9A s-caron, 0xF8 r-caron, 0xF9
 // u-ring.
 TEST(LeftOutMessage, NamesTheFileAndTheBytesLeftOut) {
