@@ -23,7 +23,7 @@ struct MessageText {
 
 // The message for `failure`. `path` (Windows-1250) names the file the failure is about: the
 // container for the container, copy and journal kinds, the export file or the image file for
-// theirs. `copy` is failure.copy as the front end writes a path in Windows-1250; when it is
+// theirs. `copy` is failure.file as the front end writes a path in Windows-1250; when it is
 // empty, the copy is named `path` + ".new", the journal `path` + ".journal". kNone and
 // kCancelled have no message (empty texts).
 MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,

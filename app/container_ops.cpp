@@ -41,7 +41,7 @@ vrx::BufferSpan TForm1::Buffer() {
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   // The copy's native name is UTF-8, as every path the window hands to the core.
   const actions::MessageText message =
-      actions::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
+      actions::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.file.string()));
   if (!message.text.empty()) {
     Application->MessageBox(message.text, message.caption, MB_ICONERROR);
   }

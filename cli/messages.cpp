@@ -25,7 +25,7 @@ void PrintMessage(const actions::MessageText& message) {
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
-  const std::string copy = failure.copy.empty() ? "" : PathForMessage(NativeWord(failure.copy));
+  const std::string copy = failure.file.empty() ? "" : PathForMessage(NativeWord(failure.file));
   PrintMessage(actions::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 

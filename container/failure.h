@@ -51,7 +51,7 @@ struct Failure {
   // shorter one where that is too long; for the journal kinds the journal; for kNoSpace and
   // kWriteInPlace of a change in place the container itself; for kStageImages the temporary
   // folder; for kImageChanged the image file; for the link kinds the link not followed.
-  std::filesystem::path copy{};
+  std::filesystem::path file{};
 
   explicit operator bool() const { return kind != FailureKind::kNone; }
   friend bool operator==(const Failure&, const Failure&) = default;

@@ -73,7 +73,7 @@ TEST_F(Opening, AJournalOfOtherBytesIsNamedAndLeftAlone) {
     const std::vector<Failure>& notes = recovered.failures;
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes.front().kind, FailureKind::kForeignJournal);
-    EXPECT_EQ(notes.front().copy, journal_);
+    EXPECT_EQ(notes.front().file, journal_);
   }
   EXPECT_TRUE(SameBytes(ReadBytes(container_), mine));
   EXPECT_TRUE(SameBytes(ReadBytes(journal_), journal));
