@@ -105,7 +105,6 @@ class FindBar::Search final : public diskimage::FindListener {
 
 FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form), find_(diskimage::FindInContainer) {
   bar_ = new TToolBar(&form);
-  bar_->Name = "FindBar";
   bar_->SetAlign(alBottom);
   auto* label = new TLabel(&form);
   label->SetCaption(u"Find:");
