@@ -7,9 +7,9 @@
 
 #include "actions/change.h"
 #include "actions/listing.h"
+#include "tests/actions/cut_off.h"
 #include "tests/rewrite/rewrite_fixture.h"
 #include "tests/support/disk_builders.h"
-#include "tests/support/hand_journal.h"
 
 namespace actions_test {
 namespace {
@@ -160,15 +160,7 @@ TEST_F(ChangeRules, ACancelledChangeMayHaveBegunSoTheListIsReadAgain) {
 
 TEST_F(ChangeRules, AChangeCutOffSinceTheListingIsUndoneFirstAndSaidSeparately) {
   const Bytes old = MakeContainer(4, 0);
-  const Bytes theirs = testing_support::Pattern(kSlot, 5);
-  // Another program's replace of disk 1 cut off half way, after the container was listed.
-  WriteBytes(container_, Cat({Slice(old, 0, kSlot), Slice(theirs, 0, 300'000),
-                              Slice(old, kSlot + 300'000, 3 * kSlot - 300'000)}));
-  testing_support::HandJournal journal;
-  journal.oldLength = journal.newLength = old.size();
-  journal.written = {{kSlot, theirs}};
-  journal.ranges = {{kSlot, Slice(old, kSlot, kSlot)}};
-  WriteBytes(container_.string() + ".journal", testing_support::JournalBytes(journal));
+  CutOffReplace(container_, old);  // since the listing, by another program
 
   const actions::ChangeResult result = actions::Rewrite(container_, Buffer(), vrx::rmDelete, 3, 0);
   EXPECT_TRUE(result.undoneFirst);

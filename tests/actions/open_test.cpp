@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "actions/open.h"
+#include "tests/actions/cut_off.h"
 #include "tests/rewrite/rewrite_fixture.h"
-#include "tests/support/hand_journal.h"
 
 namespace actions_test {
 namespace {
@@ -22,17 +22,7 @@ using vrx::FailureKind;
 
 class Opening : public rewrite_test::Workspace {
  protected:
-  // A container of four disks whose replace of disk 1 was cut off half way, and its journal.
-  void CutOffReplace() {
-    const Bytes theirs = testing_support::Pattern(kSlot, 5);
-    WriteBytes(container_, Cat({Slice(old_, 0, kSlot), Slice(theirs, 0, 300'000),
-                                Slice(old_, kSlot + 300'000, 3 * kSlot - 300'000)}));
-    testing_support::HandJournal journal;
-    journal.oldLength = journal.newLength = old_.size();
-    journal.written = {{kSlot, theirs}};
-    journal.ranges = {{kSlot, Slice(old_, kSlot, kSlot)}};
-    WriteBytes(journal_, testing_support::JournalBytes(journal));
-  }
+  void CutOffReplace() { actions_test::CutOffReplace(container_, old_); }
 
   const Bytes old_ = rewrite_test::MakeContainer(4, 0);
   const fs::path journal_ = container_.string() + ".journal";
