@@ -1,6 +1,6 @@
 // The commands on one virtual disk: create an empty one, delete, export its image, move it.
+#include "actions/panel_texts.h"
 #include "app/Unit1.h"
-#include "app/window_panel.h"
 
 using namespace vcl;
 
@@ -12,7 +12,7 @@ void TForm1::Createnewdisk1Click(TObject* /*Sender*/) {
   if (n != kCancelResult) {
     const int lines = ListBox1->Items->Count();
     if (RewriteContainer(ContainerPath, vrx::rmInsertBlank, n, 1) && n >= lines) {
-      SetPanelNote(AppendedText(ListBox1->Items->Count() - 1));
+      SetPanelNote(actions::AppendedText(ListBox1->Items->Count() - 1));
     }
     ListBox1->SetItemIndex(n);
   }
@@ -29,7 +29,7 @@ void TForm1::Deletedisk2Click(TObject* /*Sender*/) {
     // The question was about the disk the list shows at n.
     Rewrite(ContainerPath, vrx::rmDelete, n, 0, DecidedOnTheList(n, 1));
   } else if (n != kCancelResult) {
-    SetPanelNote(NoDiskText(n));
+    SetPanelNote(actions::NoDiskText(n));
   }
   StatusBar1->SetSimpleText(ReadyText);
 }
@@ -48,7 +48,7 @@ void TForm1::ExportD4080file1Click(TObject* /*Sender*/) {
     }
     ListBox1->SetItemIndex(n);
   } else if (n != kCancelResult) {
-    SetPanelNote(NoDiskText(n));
+    SetPanelNote(actions::NoDiskText(n));
   }
   StatusBar1->SetSimpleText(ReadyText);
 }
@@ -67,7 +67,7 @@ void TForm1::Moveup1Click(TObject* /*Sender*/) {
     // disk is never only in memory. A container that cannot be opened is reported once.
     const int lines = ListBox1->Items->Count();
     if (ScanContainer(ContainerPath, src, 1) && MoveDisk(src, n, picked)) {
-      if (n >= lines) SetPanelNote(AppendedText(ListBox1->Items->Count() - 1));
+      if (n >= lines) SetPanelNote(actions::AppendedText(ListBox1->Items->Count() - 1));
       ListBox1->SetItemIndex(n);
     }
   }

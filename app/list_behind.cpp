@@ -3,11 +3,11 @@
 // plan, and another program's changes noticed.
 #include <system_error>
 
+#include "actions/listing_after.h"
+#include "actions/panel_texts.h"
 #include "app/Unit1.h"
 #include "app/find_bar.h"
 #include "app/list_fill.h"
-#include "app/window_panel.h"
-#include "diskimage/listing_after.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/shellctrls.h"
 #include "platform/vcl/sysutils.h"
@@ -36,7 +36,7 @@ bool TForm1::StartListing(const AnsiString& path) {
   const std::filesystem::path native = NativePath(path);
   const std::optional<files::FileStamp> stamp = StampOf(native);
   fillStamp_ = stamp.value_or(files::FileStamp{});
-  fillTotal_ = stamp ? diskimage::ListedPositions(stamp->size) : 0;
+  fillTotal_ = stamp ? actions::ListedPositions(stamp->size) : 0;
   fill_->Start(native, UnknownDiskText);
   // Whether it opens is known after one read: a container that does not open leaves the list.
   for (;;) {
@@ -56,7 +56,7 @@ bool TForm1::StartListing(const AnsiString& path) {
       ContainerWatch->SetFile(native);
       Image1->SetEnabled(true);
       // What came with it is put in at once; the rest as it comes.
-      for (diskimage::ListedDisk& disk : batch.disks) {
+      for (actions::ListedDisk& disk : batch.disks) {
         ListBox1->Items->Add(disk.line);
         listing_.disks.push_back(std::move(disk));
       }
@@ -76,7 +76,7 @@ bool TForm1::StartListing(const AnsiString& path) {
 void TForm1::ListingArrived() {
   if (!fill_ || !fill_->Running()) return;
   ListFill::Batch batch = fill_->Take();
-  for (diskimage::ListedDisk& disk : batch.disks) {
+  for (actions::ListedDisk& disk : batch.disks) {
     ListBox1->Items->Add(disk.line);
     listing_.disks.push_back(std::move(disk));
   }
@@ -114,9 +114,10 @@ void TForm1::WaitForListing() {
 void TForm1::UpdatePanel() {
   std::string text;
   if (ListingBehind()) {
-    text = ReadingText(static_cast<int>(listing_.disks.size()), fillTotal_);
+    text = actions::ReadingText(static_cast<int>(listing_.disks.size()), fillTotal_);
   } else if (Image1->Enabled()) {
-    text = PanelText(panelNote_, CountsText(DiskCount, Imoprtrewrite1->Checked()));
+    text =
+        actions::PanelText(panelNote_, actions::CountsText(DiskCount, Imoprtrewrite1->Checked()));
   }
   StatusBar1->SetPanelText(Utf8ToWide(text));
 }
@@ -132,17 +133,17 @@ bool TForm1::RelistFromPlan(const files::FileStamp& before, const std::vector<vr
       before != listing_.scan.stamp) {
     return false;
   }
-  std::optional<diskimage::DiskListing> after =
-      diskimage::ListingAfter(listing_, plan, NativePath(ContainerPath), UnknownDiskText);
+  std::optional<actions::Listing> after =
+      actions::ListingAfter(listing_, plan, NativePath(ContainerPath), UnknownDiskText);
   if (!after) return false;
   ShowListing(*std::move(after));
   return true;
 }
 
-void TForm1::ShowListing(diskimage::DiskListing listing) {
+void TForm1::ShowListing(actions::Listing listing) {
   const int top = ListBox1->TopIndex();
   ListBox1->Items->Clear();
-  for (const diskimage::ListedDisk& disk : listing.disks) ListBox1->Items->Add(disk.line);
+  for (const actions::ListedDisk& disk : listing.disks) ListBox1->Items->Add(disk.line);
   listing_ = std::move(listing);
   DiskCount = listing_.scan.diskCount;
   ListBox1->SetTopIndex(top);

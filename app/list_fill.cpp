@@ -18,8 +18,8 @@ class ListFill::Listener final : public vrx::ScanListener {
     fill_.Arrived();
   }
   std::uint64_t DescribeDisk(int position) override {
-    diskimage::ListedDisk listed =
-        diskimage::DescribeListed(position, vrx::ProbeArea(Buffer()), unknown_);
+    actions::ListedDisk listed =
+        actions::DescribeListed(position, vrx::ProbeArea(Buffer()), unknown_);
     const std::uint64_t size = listed.disk.imageSize;
     {
       const std::lock_guard lock(fill_.mutex_);

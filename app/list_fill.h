@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "diskimage/disk_listing.h"
+#include "actions/listing.h"
 #include "platform/vcl/classes.h"
 
 class ListFill {
@@ -20,7 +20,7 @@ class ListFill {
   // What the listing brought since the last Take.
   struct Batch {
     std::optional<bool> opened;  // once: whether the container opened (then the lines follow)
-    std::vector<diskimage::ListedDisk> disks;
+    std::vector<actions::ListedDisk> disks;
     std::optional<vrx::ScanResult> finished;  // once, last: how the listing ended
   };
 

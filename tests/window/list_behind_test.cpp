@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "actions/listing.h"
 #include "app/find_bar.h"
-#include "diskimage/disk_listing.h"
 #include "platform/vcl/shellctrls.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/testing/user_input.h"
@@ -41,7 +41,7 @@ class ListBehindTest : public CommandTest {
     Bytes buffer(vrx::kBufferSize);
     std::vector<std::string> lines;
     for (const auto& disk :
-         diskimage::ListDisks(path, vrx::BufferSpan(buffer.data(), buffer.size())).disks) {
+         actions::ListDisks(path, vrx::BufferSpan(buffer.data(), buffer.size())).disks) {
       lines.push_back(disk.line);
     }
     return lines;
@@ -98,7 +98,7 @@ TEST_F(ListBehindTest, CommandsAndFindWaitForTheWholeListing) {
 TEST_F(ListBehindTest, OpeningAnotherContainerStopsTheListing) {
   const fs::path big = SparseContainer(4954, {}, false, "big.vrx");
   const fs::path small = dir / "small.vrx";
-  WriteBytes(small, Concat({NamedSlot("JEDNA"), NamedSlot("DVA")}));
+  WriteBytes(small, testing_support::Cat({NamedSlot("JEDNA"), NamedSlot("DVA")}));
   modal.AnswerFile(Q(big));
   form->Open1->Click();
   OpenFile(small);
@@ -125,7 +125,7 @@ class PanelNotes : public ListBehindTest, public ::testing::WithParamInterface<N
 TEST_P(PanelNotes, SayWhatTheCommandDidAtThePosition) {
   const NoteRow& row = GetParam();
   const fs::path path = dir / "three.vrx";
-  WriteBytes(path, Concat({NamedSlot("A"), NamedSlot("B"), NamedSlot("C")}));
+  WriteBytes(path, testing_support::Cat({NamedSlot("A"), NamedSlot("B"), NamedSlot("C")}));
   OpenFile(path);
   EXPECT_EQ(Panel(), "3 disks, 4,951 free slots");
   modal.AcknowledgeOkBoxes();
@@ -150,7 +150,7 @@ const NoteRow kNoteRows[] = {
 INSTANTIATE_TEST_SUITE_P(Positions, PanelNotes, ::testing::ValuesIn(kNoteRows), RowName());
 
 TEST_F(ListBehindTest, PanelShowsTheImportSwitch) {
-  OpenContainer(Concat({NamedSlot("A")}));
+  OpenContainer(testing_support::Cat({NamedSlot("A")}));
   EXPECT_EQ(Panel(), "1 disk, 4,953 free slots");
   form->Imoprtrewrite1->Click();
   EXPECT_EQ(Panel(), "1 disk, 4,953 free slots; Import means rewrite");
@@ -190,7 +190,7 @@ TEST_F(ListBehindTest, ChangeKeepsTheScrollPositionAndListsTheNewContainer) {
 
 // The find's cache holds for the listing's life and goes with it.
 TEST_F(ListBehindTest, FindCacheIsForgottenWithTheListing) {
-  OpenContainer(Concat({NamedSlot("A"), NamedSlot("B")}));
+  OpenContainer(testing_support::Cat({NamedSlot("A"), NamedSlot("B")}));
   form->FindBar1->Field()->SetText(u"B");
   form->FindBar1->FindNext();
   ASSERT_TRUE(PumpUntil([&] { return !form->FindBar1->Searching(); }));
@@ -205,8 +205,8 @@ TEST_F(ListBehindTest, FindCacheIsForgottenWithTheListing) {
 // selection on the same position, and a find then selects the line of the new listing.
 TEST_F(ListBehindTest, OutsideChangeIsListedAgainWithTheSelectionKept) {
   const fs::path path = dir / "five.vrx";
-  WriteBytes(path, Concat({NamedSlot("DOPIS"), NamedSlot("HRY"), NamedSlot("DOOM"),
-                           NamedSlot("TEXTY"), NamedSlot("NOTY")}));
+  WriteBytes(path, testing_support::Cat({NamedSlot("DOPIS"), NamedSlot("HRY"), NamedSlot("DOOM"),
+                                         NamedSlot("TEXTY"), NamedSlot("NOTY")}));
   OpenFile(path);
   Select(3);
   const std::vector<std::string> before = Lines();
@@ -227,11 +227,11 @@ TEST_F(ListBehindTest, OutsideChangeIsListedAgainWithTheSelectionKept) {
 // Where no watch tells (it is off here), the window looks when it is activated.
 TEST_F(ListBehindTest, ActivationFindsAnOutsideChange) {
   const fs::path path = dir / "two.vrx";
-  WriteBytes(path, Concat({NamedSlot("A"), NamedSlot("B")}));
+  WriteBytes(path, testing_support::Cat({NamedSlot("A"), NamedSlot("B")}));
   OpenFile(path);
   form->ContainerWatch->SetFile({});
   Select(1);
-  WriteBytes(path, Concat({NamedSlot("A"), NamedSlot("B"), NamedSlot("C")}));
+  WriteBytes(path, testing_support::Cat({NamedSlot("A"), NamedSlot("B"), NamedSlot("C")}));
   ASSERT_TRUE(AsHandler([&] { form->OnActivate(form); }));
   ASSERT_TRUE(PumpUntil([&] { return !form->ListingBehind(); }));
   EXPECT_EQ(Lines(), FreshLines(path));
@@ -251,7 +251,7 @@ TEST_F(ListBehindTest, NewContainerIsAnEmptyFileNeverOneThatIsThere) {
   EXPECT_EQ(Panel(), "0 disks, 4,954 free slots");
 
   const fs::path there = dir / "there.vrx";
-  const Bytes disks = Concat({NamedSlot("A")});
+  const Bytes disks = testing_support::Cat({NamedSlot("A")});
   WriteBytes(there, disks);
   modal.AnswerFile(Q(there)).AnswerMessageBox(vcl::IDOK);
   form->Newcontainer1->Click();
@@ -262,7 +262,7 @@ TEST_F(ListBehindTest, NewContainerIsAnEmptyFileNeverOneThatIsThere) {
 }
 
 TEST_F(ListBehindTest, FileMenuFindsAndQuits) {
-  OpenContainer(Concat({NamedSlot("A"), NamedSlot("B")}));
+  OpenContainer(testing_support::Cat({NamedSlot("A"), NamedSlot("B")}));
   ShowAndActivate();
   form->Find1->Click();
   EXPECT_TRUE(form->FindBar1->Visible());

@@ -1,7 +1,9 @@
 // The main window's panel texts.
-#include "app/window_panel.h"
+#include "actions/panel_texts.h"
 
 #include "container/layout.h"
+
+namespace actions {
 
 std::string Grouped(int number) {
   std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
@@ -45,3 +47,5 @@ std::string BatchText(int imported, int files, const std::vector<std::string>& u
   }
   return text;
 }
+
+}  // namespace actions

@@ -1,7 +1,7 @@
 // The listing after a change of our own, carried over from the one before through the change's
 // plan: which positions keep their disk (worked out by hand for each kind of change), and the
 // whole listing against a fresh scan of the container the change made.
-#include "diskimage/listing_after.h"
+#include "actions/listing_after.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ class SourcesAfterTest : public ::testing::TestWithParam<SourcesRow> {};
 
 TEST_P(SourcesAfterTest, KeepsWhatDidNotMoveAndReadsTheRest) {
   const SourcesRow& row = GetParam();
-  EXPECT_EQ(diskimage::SourcesAfter(row.plan, row.listedLength, row.listedDisks), row.sources);
+  EXPECT_EQ(actions::SourcesAfter(row.plan, row.listedLength, row.listedDisks), row.sources);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SourcesAfterTest, ::testing::ValuesIn(kSourcesRows), RowName());
@@ -115,8 +115,8 @@ class ListingAfterTest : public ::testing::TestWithParam<ChangeRow> {
     bytes.insert(bytes.end(), last.begin(), last.begin() + 5000);
     WriteBytes(container_, bytes);
   }
-  diskimage::DiskListing List() {
-    return diskimage::ListDisks(container_, vrx::BufferSpan(buffer_.data(), buffer_.size()));
+  actions::Listing List() {
+    return actions::ListDisks(container_, vrx::BufferSpan(buffer_.data(), buffer_.size()));
   }
 
   TempDir dir_;
@@ -126,7 +126,7 @@ class ListingAfterTest : public ::testing::TestWithParam<ChangeRow> {
 
 TEST_P(ListingAfterTest, IsTheListingOfTheNewContainer) {
   const ChangeRow& row = GetParam();
-  const diskimage::DiskListing before = List();
+  const actions::Listing before = List();
   std::optional<vrx::Plan> plan;
   vrx::ChangeOptions options;
   options.planned = [&](const files::FileStamp& stamp, const vrx::Plan& planned) {
@@ -136,10 +136,10 @@ TEST_P(ListingAfterTest, IsTheListingOfTheNewContainer) {
   ASSERT_FALSE(vrx::RewriteContainer(container_, vrx::BufferSpan(buffer_.data(), buffer_.size()),
                                      row.mode, row.position, row.count, {}, options));
   ASSERT_TRUE(plan);
-  const std::optional<diskimage::DiskListing> after =
-      diskimage::ListingAfter(before, *plan, container_, diskimage::kUnknownDiskText);
+  const std::optional<actions::Listing> after =
+      actions::ListingAfter(before, *plan, container_, diskimage::kUnknownDiskText);
   ASSERT_TRUE(after);
-  const diskimage::DiskListing fresh = List();
+  const actions::Listing fresh = List();
   ASSERT_EQ(after->disks.size(), fresh.disks.size());
   for (std::size_t i = 0; i < fresh.disks.size(); ++i) {
     SCOPED_TRACE(i);
@@ -159,12 +159,11 @@ TEST(ListingAfter, ContainerOfAnotherLengthIsListedAnew) {
   const fs::path container = dir / "c.vrx";
   WriteBytes(container, Bytes(2 * kSlot, 0xE5));
   Bytes buffer = MakeWorkingBuffer(1);
-  const diskimage::DiskListing before =
-      diskimage::ListDisks(container, vrx::BufferSpan(buffer.data(), buffer.size()));
+  const actions::Listing before =
+      actions::ListDisks(container, vrx::BufferSpan(buffer.data(), buffer.size()));
   const vrx::Plan plan = vrx::PlanRewrite(vrx::rmDelete, 0, 2 * kSlot, 0);  // one disk left
-  EXPECT_FALSE(diskimage::ListingAfter(before, plan, container, diskimage::kUnknownDiskText));
-  EXPECT_FALSE(
-      diskimage::ListingAfter(before, plan, dir / "gone.vrx", diskimage::kUnknownDiskText));
+  EXPECT_FALSE(actions::ListingAfter(before, plan, container, diskimage::kUnknownDiskText));
+  EXPECT_FALSE(actions::ListingAfter(before, plan, dir / "gone.vrx", diskimage::kUnknownDiskText));
 }
 
 }  // namespace

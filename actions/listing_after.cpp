@@ -1,10 +1,10 @@
 // A listing brought up to date from the plan of a change.
-#include "diskimage/listing_after.h"
+#include "actions/listing_after.h"
 
 #include <algorithm>
 #include <array>
 
-namespace diskimage {
+namespace actions {
 namespace {
 
 // Where the new container's byte `offset` comes from, through `plan`: the old container's
@@ -44,14 +44,14 @@ std::vector<int> SourcesAfter(const vrx::Plan& plan, std::uint64_t listedLength,
   return sources;
 }
 
-std::optional<DiskListing> ListingAfter(const DiskListing& before, const vrx::Plan& plan,
-                                        const std::filesystem::path& path,
-                                        std::string_view unknownDiskText) {
+std::optional<Listing> ListingAfter(const Listing& before, const vrx::Plan& plan,
+                                    const std::filesystem::path& path,
+                                    std::string_view unknownDiskText) {
   std::optional<files::InputFile> file = files::InputFile::Open(path);
   if (!file || file->Size() != vrx::CopyLength(plan)) return std::nullopt;
   const std::vector<int> sources =
       SourcesAfter(plan, before.scan.stamp.size, static_cast<int>(before.disks.size()));
-  DiskListing after;
+  Listing after;
   after.scan.opened = true;
   after.scan.stamp = file->Stamp();
   after.scan.diskCount = static_cast<int>(sources.size());
@@ -72,4 +72,4 @@ std::optional<DiskListing> ListingAfter(const DiskListing& before, const vrx::Pl
   return after;
 }
 
-}  // namespace diskimage
+}  // namespace actions

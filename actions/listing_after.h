@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/listing.h"
 #include "container/rewrite_plan.h"
-#include "diskimage/disk_listing.h"
 
-namespace diskimage {
+namespace actions {
 
 // How many positions a container of `length` bytes lists (see SourcesAfter).
 int ListedPositions(std::uint64_t length);
@@ -25,8 +25,8 @@ std::vector<int> SourcesAfter(const vrx::Plan& plan, std::uint64_t listedLength,
 // disks that did not move taken from `before`, the others read. Nothing when the container cannot
 // be read, or is not of the plan's length (another program changed it since): then it is to be
 // listed anew.
-std::optional<DiskListing> ListingAfter(const DiskListing& before, const vrx::Plan& plan,
-                                        const std::filesystem::path& path,
-                                        std::string_view unknownDiskText);
+std::optional<Listing> ListingAfter(const Listing& before, const vrx::Plan& plan,
+                                    const std::filesystem::path& path,
+                                    std::string_view unknownDiskText);
 
-}  // namespace diskimage
+}  // namespace actions

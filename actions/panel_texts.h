@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace actions {
+
 // "Reading the container: 1,200 of 4,954 disks"; without a total (the file's length could not
 // be had) "Reading the container: 1,200 disks".
 std::string ReadingText(int done, int total);
@@ -22,3 +24,5 @@ std::string BatchText(int imported, int files, const std::vector<std::string>& u
 std::string PanelText(const std::string& note, const std::string& counts);
 // 4954 as "4,954".
 std::string Grouped(int number);
+
+}  // namespace actions
