@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/change_steps.h"
 #include "cli/commands.h"
 #include "cli/confirmation.h"
 #include "cli/listing.h"
@@ -232,6 +233,27 @@ int MoveCommand(const Arguments& arguments) {
                             bar.Callback(), Options(arguments));
   }
   return Finish(failure, arguments);
+}
+
+vrx::ChangeOptions ChangeOptionsOf(const Arguments& arguments) {
+  return Options(arguments);
+}
+
+int FinishChange(const vrx::Failure& failure, const Arguments& arguments) {
+  return Finish(failure, arguments);
+}
+
+bool ListForChange(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
+  return ListWhole(arguments, buffer, listing);
+}
+
+bool MayChangeContainer(const Arguments& arguments) {
+  return MayChange(arguments);
+}
+
+vrx::ChangeOptions ChangeOptionsDecidedOn(const Arguments& arguments, const Listing& listing,
+                                          int first, int count) {
+  return DecidedOn(arguments, listing, first, count);
 }
 
 }  // namespace cli

@@ -21,9 +21,12 @@ int Run(const cli::Arguments& arguments) {
   // or proves no change of this container, is named and left alone. A journal of ours that
   // stays (it could not be undone, or no lock can be had) refuses a change, which says so.
   const vrx::Recovery recovery = vrx::RecoverContainer(cli::NativePath(arguments.container));
-  const bool changes = arguments.command == Command::kImport ||
-                       arguments.command == Command::kCreate ||
-                       arguments.command == Command::kDelete || arguments.command == Command::kMove;
+  const bool changes =
+      arguments.command == Command::kImport || arguments.command == Command::kCreate ||
+      arguments.command == Command::kDelete || arguments.command == Command::kMove ||
+      arguments.command == Command::kFormat || arguments.command == Command::kPut ||
+      arguments.command == Command::kMkdir || arguments.command == Command::kRm ||
+      arguments.command == Command::kMv;
   const vrx::Failure refusal = vrx::RecoveryRefusal(recovery);
   for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) {
     // A change that a journal refuses says so itself.
@@ -50,6 +53,16 @@ int Run(const cli::Arguments& arguments) {
       return cli::GetCommand(arguments);
     case Command::kFind:
       return cli::FindCommand(arguments);
+    case Command::kFormat:
+      return cli::FormatCommand(arguments);
+    case Command::kPut:
+      return cli::PutCommand(arguments);
+    case Command::kMkdir:
+      return cli::MkdirCommand(arguments);
+    case Command::kRm:
+      return cli::RmCommand(arguments);
+    case Command::kMv:
+      return cli::MvCommand(arguments);
   }
   return cli::kWrongUsage;
 }
