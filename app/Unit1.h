@@ -56,7 +56,9 @@ class TForm1 : public vcl::TForm {
   vcl::TMenuItem* Imoprtrewrite1;
   vcl::TPopupMenu* PopupMenu1;  // ListBox1's: what can be done with one disk
   vcl::TMenuItem* Filesonthisdisk1;
-  FindBar* FindBar1;  // Ctrl+F, F3
+  FindBar* FindBar1;              // Ctrl+F, F3
+  vcl::TMenuItem* FormatFloppy1;  // the Image menu's "Format as PC floppy…"
+  vcl::TMenuItem* FormatFloppy2;  // the same in the list's popup menu, for the line
 
   // The program's state.
   std::uint8_t* DiskBuffer = nullptr;  // the working buffer, vrx::kBufferSize bytes
@@ -86,6 +88,15 @@ class TForm1 : public vcl::TForm {
   void Moveup1Click(vcl::TObject* Sender);
   void MenuImportD80Click(vcl::TObject* Sender);
   void Imoprtrewrite1Click(vcl::TObject* Sender);
+
+  // A new PC floppy: from the Image menu at a position asked for, from the popup menu at the
+  // line; the label asked for, then the data-loss question as an import over it would ask.
+  void FormatFloppy1Click(vcl::TObject* Sender);
+  void FormatFloppy2Click(vcl::TObject* Sender);
+  void FormatFloppy(int position);
+  // After a files window wrote its disk in place: the list shows the container anew (its
+  // stamp, on which the next change is decided, and the disk's line).
+  void DiskWritten(int position);
 
   // Looking inside a disk: the list's popup menu, and Enter or a double click on a line.
   void PopupMenu1Popup(vcl::TObject* Sender);

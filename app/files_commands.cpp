@@ -88,6 +88,7 @@ void TForm1::ShowDiskFiles(int position) {
     window->ShowFiles(std::move(files));
   } else {
     window = new FilesWindow(this, position, std::move(files));
+    window->OnDiskWritten = [this](int written) { DiskWritten(written); };
     filesWindows_.push_back(window);
   }
   window->Show();

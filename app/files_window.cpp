@@ -16,6 +16,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/shellapi.h"
 
 using namespace vcl;
 
@@ -113,20 +114,51 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   damage_->SetWordWrap(true);
   damage_->SetAlign(alBottom);
 
-  // The same command from the tree's own menu.
+  addFiles_ = new TButton(this);
+  addFiles_->SetCaption(u"Add files\u2026");
+  addFiles_->SetParent(buttons);
+  addFiles_->SetAlign(alRight);
+  newFolder_ = new TButton(this);
+  newFolder_->SetCaption(u"New folder\u2026");
+  newFolder_->SetParent(buttons);
+  newFolder_->SetAlign(alRight);
+
+  // The same commands from the tree's own menu.
   auto* menu = new TPopupMenu(this);
   extractItem_ = new TMenuItem(this);
   extractItem_->SetCaption(text::Cp1250("Extract…"));
   menu->Add(extractItem_);
+  const auto item = [this, menu](const char* caption, TShortCut shortcut) {
+    auto* made = new TMenuItem(this);
+    made->SetCaption(text::Cp1250(caption));
+    if (shortcut != scNone) made->SetShortCut(shortcut);
+    menu->Add(made);
+    return made;
+  };
+  addItem_ = item("Add files…", scNone);
+  newFolderItem_ = item("New folder…", scNone);
+  deleteItem_ = item("Delete", TextToShortCut("Del"));
+  renameItem_ = item("Rename", TextToShortCut("F2"));
   tree_->SetPopupMenu(menu);
+  addFiles_->OnClick = [this](TObject*) { AddFiles(); };
+  addItem_->OnClick = [this](TObject*) { AddFiles(); };
+  newFolder_->OnClick = [this](TObject*) { NewFolder(); };
+  newFolderItem_->OnClick = [this](TObject*) { NewFolder(); };
+  deleteItem_->OnClick = [this](TObject*) { DeleteSelection(); };
+  renameItem_->OnClick = [this](TObject*) { RenameSelection(); };
+  vcl::DragAcceptFiles(Handle(), true);
   extract_->OnClick = [this](TObject*) { ExtractSelection(); };
   extractItem_->OnClick = [this](TObject*) { ExtractSelection(); };
   closeButton->OnClick = [this](TObject*) { Close(); };
-  tree_->OnChange = [this](TObject*) {
-    const bool any = !tree_->Selection().empty();
-    extract_->SetEnabled(any);
-    extractItem_->SetEnabled(any);
-  };
+  tree_->OnChange = [this](TObject*) { UpdateCommands(); };
+  // The menu shows the keys; these make them work anywhere in the window.
+  for (const auto& [key, command] :
+       {std::pair<const char*, void (FilesWindow::*)()>{"Del", &FilesWindow::DeleteSelection},
+        {"F2", &FilesWindow::RenameSelection}}) {
+    auto* action = new TAction(this);
+    action->SetShortCut(TextToShortCut(key));
+    action->OnExecute = [this, command](TObject*) { (this->*command)(); };
+  }
   auto* escape = new TAction(this);
   escape->SetShortCut(VK_ESCAPE);
   escape->OnExecute = [this](TObject*) { Close(); };
@@ -182,8 +214,7 @@ void FilesWindow::Fill() {
     folders += nodes[i].entry.IsFolder() ? 1 : 0;
   }
   tree_->EndUpdate();
-  extract_->SetEnabled(false);
-  extractItem_->SetEnabled(false);
+  UpdateCommands();
 
   const std::vector<fat12::Damage>& damage = files_.tree.damage;
   if (damage.empty()) {

@@ -26,23 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace fat12 = diskimage::fat12;
 
-// Why a label cannot be a volume label.
-std::string LabelProblemText(fat12::LabelProblem problem) {
-  switch (problem) {
-    case fat12::LabelProblem::kNone:
-      break;
-    case fat12::LabelProblem::kNotUtf8:
-      return "is no valid text";
-    case fat12::LabelProblem::kTooLong:
-      return "is longer than 11 characters";
-    case fat12::LabelProblem::kForbiddenCharacter:
-      return "holds a control character or one of * ? / \\ | . , ; : + = [ ] < > \"";
-    case fat12::LabelProblem::kBeyondAscii:
-      return "holds a letter beyond ASCII, which the container's list would show as another";
-  }
-  return {};
-}
-
 // Whether the change was made; false after telling why it was refused.
 bool Made(const Arguments& arguments, const fat12::WriteResult& result) {
   if (result.Ok()) return true;
@@ -123,8 +106,8 @@ int FormatCommand(const Arguments& arguments) {
   format.time = diskimage::NowDosTime(&format.hundredths);
   if (const fat12::Label label = fat12::MakeLabel(format.label);
       label.problem != fat12::LabelProblem::kNone) {
-    PrintError("the label '" + Printable(format.label) + "' " + LabelProblemText(label.problem) +
-               ": nothing was changed.");
+    PrintError("the label '" + Printable(format.label) + "' " +
+               diskimage::LabelProblemText(label.problem) + ": nothing was changed.");
     return kFailure;
   }
   WorkingBuffer buffer;

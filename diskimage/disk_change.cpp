@@ -51,6 +51,22 @@ std::string_view NameProblemText(fat12::NameProblem problem) {
 
 }  // namespace
 
+std::string LabelProblemText(fat12::LabelProblem problem) {
+  switch (problem) {
+    case fat12::LabelProblem::kNone:
+      break;
+    case fat12::LabelProblem::kNotUtf8:
+      return "is no valid text";
+    case fat12::LabelProblem::kTooLong:
+      return "is longer than 11 characters";
+    case fat12::LabelProblem::kForbiddenCharacter:
+      return "holds a control character or one of * ? / \\ | . , ; : + = [ ] < > \"";
+    case fat12::LabelProblem::kBeyondAscii:
+      return "holds a letter beyond ASCII, which the container's list would show as another";
+  }
+  return {};
+}
+
 std::string RefusalText(const fat12::WriteResult& result) {
   using fat12::Refusal;
   const std::string path = "'" + result.path + "'";

@@ -22,6 +22,10 @@ vrx::Failure WriteDiskChanges(const std::filesystem::path& container, int positi
 // stop: "'/GAMES/PRINCE.EXE' exists already". Empty for a change that was made.
 std::string RefusalText(const fat12::WriteResult& result);
 
+// Why `problem` keeps a text from being a volume label, in English (UTF-8), to follow "the label
+// 'X' ": "is longer than 11 characters". Empty for kNone.
+std::string LabelProblemText(fat12::LabelProblem problem);
+
 // A number of bytes as people read it: "737,280 bytes".
 std::string BytesText(std::uint64_t bytes);
 
