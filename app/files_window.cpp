@@ -137,6 +137,7 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   };
   addItem_ = item("Add files…", scNone);
   newFolderItem_ = item("New folder…", scNone);
+  // A menu item's key works anywhere in the window.
   deleteItem_ = item("Delete", TextToShortCut("Del"));
   renameItem_ = item("Rename", TextToShortCut("F2"));
   tree_->SetPopupMenu(menu);
@@ -151,14 +152,6 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   extractItem_->OnClick = [this](TObject*) { ExtractSelection(); };
   closeButton->OnClick = [this](TObject*) { Close(); };
   tree_->OnChange = [this](TObject*) { UpdateCommands(); };
-  // The menu shows the keys; these make them work anywhere in the window.
-  for (const auto& [key, command] :
-       {std::pair<const char*, void (FilesWindow::*)()>{"Del", &FilesWindow::DeleteSelection},
-        {"F2", &FilesWindow::RenameSelection}}) {
-    auto* action = new TAction(this);
-    action->SetShortCut(TextToShortCut(key));
-    action->OnExecute = [this, command](TObject*) { (this->*command)(); };
-  }
   auto* escape = new TAction(this);
   escape->SetShortCut(VK_ESCAPE);
   escape->OnExecute = [this](TObject*) { Close(); };
