@@ -72,8 +72,14 @@ std::vector<const fat12::ExtractItem*> ItemsWith(
   return items;
 }
 
+int Ask(const std::string& text, int flags) {
+  return Application->MessageBoxW(Utf8ToWide(text), kExtractCaption, flags);
+}
+
+}  // namespace
+
 // "3 files, 1 folder", "1 file", "nothing".
-std::string Files(std::size_t files, std::size_t folders) {
+std::string FilesAndFolders(std::size_t files, std::size_t folders) {
   std::string text;
   if (files > 0) text = files == 1 ? "1 file" : std::to_string(files) + " files";
   if (folders > 0) {
@@ -82,12 +88,6 @@ std::string Files(std::size_t files, std::size_t folders) {
   }
   return text.empty() ? "nothing" : text;
 }
-
-int Ask(const std::string& text, int flags) {
-  return Application->MessageBoxW(Utf8ToWide(text), kExtractCaption, flags);
-}
-
-}  // namespace
 
 FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
     : TForm(owner), position_(position) {
@@ -220,7 +220,7 @@ void FilesWindow::Fill() {
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);
   }
-  SetStatus(Files(nodes.size() - folders, folders));
+  SetStatus(FilesAndFolders(nodes.size() - folders, folders));
 }
 
 std::vector<int> FilesWindow::SelectedNodes() const {
@@ -250,7 +250,7 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
     const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
     (folder ? folders : files) += 1;
   }
-  return Files(files, folders);
+  return FilesAndFolders(files, folders);
 }
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,

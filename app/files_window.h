@@ -19,6 +19,9 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 
+// "3 files, 1 folder", "1 file", "nothing".
+std::string FilesAndFolders(std::size_t files, std::size_t folders);
+
 class FilesWindow : public vcl::TForm {
  public:
   // A window over `owner` (the main window) for the disk at `position`, whose files `files`

@@ -47,16 +47,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-std::string FilesAndFolders(std::size_t files, std::size_t folders) {
-  std::string text;
-  if (files > 0) text = files == 1 ? "1 file" : std::to_string(files) + " files";
-  if (folders > 0) {
-    if (!text.empty()) text += ", ";
-    text += folders == 1 ? "1 folder" : std::to_string(folders) + " folders";
-  }
-  return text.empty() ? "nothing" : text;
-}
-
 }  // namespace
 
 void FilesWindow::UpdateCommands() {
