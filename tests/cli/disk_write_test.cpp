@@ -4,7 +4,9 @@
 // in our reader; every refusal changes nothing; kill -9, EIO and a full card leave the old disk
 // or the new one, never a torn FAT.
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
@@ -41,9 +43,6 @@ constexpr std::uint64_t kFreshFree = 713 * 1024;
 class DiskWrite : public VrxTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = testing_support::MissingFatTools(); !missing.empty()) {
-      GTEST_SKIP() << missing;
-    }
     const Outcome format = Run({"format", "@", "9", "--label", "hry"});
     ASSERT_EQ(format.status, 0) << format.err;
     start_ = Container();
@@ -67,10 +66,16 @@ class DiskWrite : public VrxTest {
     WriteBytes(Source(name), bytes);
     Touch(name, when);
   }
-  // The local time `when` as the file's last change (touch reads it as local time).
+  // The local time `when` ("1994-05-12 13:45:10") as the file's last change.
   void Touch(const std::string& name, const std::string& when) {
-    ASSERT_TRUE(RunFatTool("touch -d " + Quoted(when) + " " + Quoted(Source(name).string())));
+    std::tm local{};
+    std::istringstream(when) >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
+    local.tm_isdst = -1;
+    const auto system = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    fs::last_write_time(Source(name), std::chrono::file_clock::from_sys(system));
   }
+  // Skips the rest of a test that needs mtools or fsck.fat where they are missing.
+  static std::string MissingTools() { return testing_support::MissingFatTools(); }
 
   // The disk image at `position`, sliced out of the container.
   fs::path Image(int position, const std::string& name = "disk.img") const {
@@ -78,7 +83,11 @@ class DiskWrite : public VrxTest {
     WriteBytes(image, Slice(Container(), position * kSlot + kHeader, kFloppy));
     return image;
   }
-  std::string Fsck(int position) const { return testing_support::FsckFindings(Image(position)); }
+  // What fsck.fat -n finds on the disk at `position`; nothing where it is missing (the test's
+  // other checks go on).
+  std::string Fsck(int position) const {
+    return MissingTools().empty() ? testing_support::FsckFindings(Image(position)) : "";
+  }
 
   // The container but for the disk at `position`: the other disks are as they were.
   void ExpectOnlyDiskChanged(int position) const {
@@ -98,6 +107,7 @@ class DiskWrite : public VrxTest {
 // ----- format -----
 
 TEST_F(DiskWrite, FormatWritesAFreshFloppyInTheSlot) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
   // Appended past the end (SetUp), and over an unknown disk without a question.
   const Outcome over = Run({"format", "@", "1", "--label", "Nový"});
   EXPECT_EQ(over.status, 1);
@@ -138,6 +148,7 @@ TEST_F(DiskWrite, FormatOverARecognisedDiskAsksFirst) {
 // ----- put -----
 
 TEST_F(DiskWrite, PutFilesAndFoldersReadBackWithMtools) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
   const Outcome put =
       Run({"put", "@", "4", Source("README.TXT").string(), Source("Hry řeší").string()});
   ASSERT_EQ(put.status, 0) << put.err;
@@ -268,6 +279,7 @@ TEST_F(DiskWrite, DamagedDiskIsNeverWritten) {
 // The same operations, by vrx on the container and by mtools on a copy of the disk: our reader
 // lists both disks the same (names, kinds, sizes and the files' dates).
 TEST_F(DiskWrite, SameOperationsAsMtoolsListTheSame) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
   const fs::path copy = Image(4, "mtools.img");
   const std::string readme = Source("README.TXT").string();
   const std::string guide = Source("Hry řeší/Návod ke hrám.txt").string();
@@ -355,6 +367,7 @@ TEST_F(DiskWrite, KilledAtRandomMomentsLeavesTheOldOrTheNewDisk) {
 // kill -9 once the journal is durable and before the disk is touched (its folder's sync), and
 // once the journal is gone: the old disk, undone by the next command, then the new one.
 TEST_F(DiskWrite, KilledAtChosenMomentsLeavesTheOldOrTheNewDisk) {
+  if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
   const std::vector<std::string> put = {"put", container_.string(), "4",
                                         Source("Hry řeší").string()};
   for (const int access : {1, 2}) {
