@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,7 +73,13 @@ class DiskWrite : public VrxTest {
     std::istringstream(when) >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
     local.tm_isdst = -1;
     const auto system = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    fs::last_write_time(Source(name), std::chrono::file_clock::from_sys(system));
+    std::error_code error;
+    fs::last_write_time(Source(name), std::chrono::file_clock::from_sys(system), error);
+    // Windows' C library sets no folder's time; the dates of folders are checked where the
+    // reference tools are, on Linux.
+    if (!fs::is_directory(Source(name))) {
+      ASSERT_FALSE(error) << error.message();
+    }
   }
   // Skips the rest of a test that needs mtools or fsck.fat where they are missing.
   static std::string MissingTools() { return testing_support::MissingFatTools(); }
