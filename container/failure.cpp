@@ -34,7 +34,6 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
   switch (failure.kind) {
     case FailureKind::kNone:
     case FailureKind::kCancelled:
-    case FailureKind::kDiskRefused:
       return {};
     case FailureKind::kOpenContainer:
       return {loadVrx, Concat("Soubor ", path, cannotOpen)};

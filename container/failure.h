@@ -49,7 +49,6 @@ enum class FailureKind {
   kStageImages,    // the images of a batch could not be set aside in the temporary folder
   kImageChanged,   // an image file of a batch changed between its reading and the pass
   kDiskChanged,    // the virtual disk is no longer the one read when the change was decided
-  kDiskRefused,    // the change of a disk's files was refused: its caller tells why (no text)
 };
 
 struct Failure {

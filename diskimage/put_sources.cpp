@@ -43,8 +43,11 @@ class Gatherer {
     std::error_code error;
     const fs::file_status status =
         followed ? fs::status(path, error) : fs::symlink_status(path, error);
-    fs::path name = path.filename();
-    if (name.empty()) name = path.parent_path().filename();  // "photos/"
+    // A path the user named goes by the name of what it names: "photos/" and "." too.
+    std::error_code absolute;
+    const fs::path named = followed ? fs::absolute(path, absolute).lexically_normal() : path;
+    fs::path name = named.filename();
+    if (name.empty()) name = named.parent_path().filename();
     SourceItem item{path, {folder, Utf8Name(name), false, 0}, ModifiedDosTime(path)};
     if (!error && fs::is_regular_file(status)) {
       item.planned.size = fs::file_size(path, error);

@@ -140,9 +140,9 @@ TEST_F(Workspace, EditorsRefusalWritesNothing) {
   WriteBytes(container_, container);
   const vrx::AreaEditor refuse = [](std::vector<std::uint8_t>& area) {
     area[0] ^= 0xFF;
-    return Failure{FailureKind::kDiskRefused};
+    return Failure{FailureKind::kDiskChanged, 1};
   };
-  EXPECT_EQ(vrx::ChangeDiskArea(container_, 1, refuse).kind, FailureKind::kDiskRefused);
+  EXPECT_EQ(vrx::ChangeDiskArea(container_, 1, refuse), (Failure{FailureKind::kDiskChanged, 1}));
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
 }
