@@ -4,44 +4,19 @@
 #include <algorithm>
 #include <string>
 
+#include "actions/disk_files.h"
 #include "app/Unit1.h"
 #include "app/files_window.h"
 #include "app/find_bar.h"
 #include "diskimage/disk_files.h"
-#include "diskimage/fat12_problem.h"
 #include "platform/text/cp1250.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
 
-namespace {
-
-// Why the files of `files` cannot be shown (UTF-8, as the core says it), or empty when they can.
-std::string NoFilesText(const diskimage::DiskFiles& files) {
-  switch (files.status) {
-    case diskimage::DiskFilesStatus::kRead:
-      if (files.tree.volume) return {};
-      return diskimage::fat12::DamageText(files.tree.damage.front()) +
-             ", so its files cannot be shown";
-    case diskimage::DiskFilesStatus::kSdos:
-    case diskimage::DiskFilesStatus::kNotFat12:
-      return std::string(diskimage::NoFilesReason(files.disk.kind));
-    case diskimage::DiskFilesStatus::kNoDisk:
-      return "the container holds no virtual disk at this position";
-    case diskimage::DiskFilesStatus::kCannotOpen:
-    case diskimage::DiskFilesStatus::kReadFailed:
-      return "the container cannot be read";
-  }
-  return {};
-}
-
-}  // namespace
-
 void TForm1::PopupMenu1Popup(TObject* /*Sender*/) {
-  // The disk as the container holds it now: what the window would show.
-  const diskimage::DiskFiles files =
-      diskimage::ReadDiskFiles(NativePath(ContainerPath), ListBox1->ItemIndex());
-  const std::string reason = NoFilesText(files);
+  // The disk as the container holds it now, as the window would show it: its first bytes only.
+  const std::string reason = actions::NoFilesText(NativePath(ContainerPath), ListBox1->ItemIndex());
   Filesonthisdisk1->SetEnabled(reason.empty());
   Filesonthisdisk1->SetHint(text::Utf8ToCp1250Lossy(reason));
 }
@@ -73,7 +48,7 @@ void TForm1::ShowDiskFiles(int position) {
     default:
       break;
   }
-  if (const std::string reason = NoFilesText(files); !reason.empty()) {
+  if (const std::string reason = actions::NoFilesText(files); !reason.empty()) {
     Application->MessageBox(
         "Disk " + IntToStr(position) + ": " + text::Utf8ToCp1250Lossy(reason) + ".",
         "Files on this disk", MB_ICONWARNING);
@@ -88,7 +63,10 @@ void TForm1::ShowDiskFiles(int position) {
     window->ShowFiles(std::move(files));
   } else {
     window = new FilesWindow(this, position, std::move(files));
-    window->OnDiskWritten = [this](int written) { DiskWritten(written); };
+    window->OnWriteDisk = [this, window](const std::filesystem::path& container,
+                                         const diskimage::fat12::DiskWriter& writer) {
+      return WriteDiskFiles(window, container, writer);
+    };
     filesWindows_.push_back(window);
   }
   window->Show();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "actions/disk_files.h"
 #include "container/own_files.h"
 #include "diskimage/fat12_problem.h"
 #include "diskimage/fat12_tree.h"
@@ -52,9 +53,9 @@ std::string ItemLines(const std::vector<const fat12::ExtractItem*>& items, const
     const fat12::ExtractItem& item = *items[i];
     if (i > 0) lines += '\n';
     lines += ShownPath(item.target.lexically_relative(folder));
-    if (why) lines += ": " + std::string(fat12::ExtractStatusText(item.status));
+    if (why) lines += ": " + std::string(actions::ExtractStatusText(item.status));
     if (why && item.status == fat12::ExtractStatus::kDamaged) {
-      lines += ": " + std::string(fat12::ProblemText(item.damage));
+      lines += ": " + std::string(actions::ProblemText(item.damage));
     }
   }
   if (items.size() > kNamedItems) {
@@ -185,7 +186,7 @@ void FilesWindow::AddNode(int node, std::vector<TTreeNode*>& made) {
   item->SetText(kAttributes, Utf8ToWide(fat12::AttributeLetters(e.attributes)));
   if (n.damage != fat12::Problem::kNone) {
     item->SetTextColor(clMaroon);
-    item->SetHint(u"Damaged: " + Utf8ToWide(fat12::ProblemText(n.damage)));
+    item->SetHint(u"Damaged: " + Utf8ToWide(actions::ProblemText(n.damage)));
   }
 }
 
@@ -215,7 +216,7 @@ void FilesWindow::Fill() {
     damage_->SetVisible(false);
   } else {
     std::string text = "This disk is damaged, so not everything on it can be read: " +
-                       fat12::DamageText(damage.front());
+                       actions::DamageText(damage.front());
     if (damage.size() > 1) text += " (and " + std::to_string(damage.size() - 1) + " more)";
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);

@@ -61,8 +61,11 @@ class FilesWindow : public vcl::TForm {
   // The folder of the disk that additions go into (UTF-8 from the root): the selected folder,
   // the folder of the selected file, else the root.
   std::string CurrentFolder() const;
-  // Told after the disk was written, with its position: the main window lists it anew.
-  std::function<void(int position)> OnDiskWritten;
+  // Writes a writer's changes over this window's disk of `container`, as the main window writes
+  // every change; whether the change was made.
+  std::function<bool(const std::filesystem::path& container,
+                     const diskimage::fat12::DiskWriter& writer)>
+      OnWriteDisk;
   // Files dropped on the window are put onto the disk.
   void Dispatch(vcl::TMessage& Message) override;
 

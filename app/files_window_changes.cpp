@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "actions/disk_write.h"
 #include "app/Unit1.h"
 #include "app/files_window.h"
 #include "app/find_bar.h"
-#include "diskimage/disk_change.h"
 #include "diskimage/fat12_tree.h"
 #include "diskimage/put_sources.h"
 #include "platform/text/cp1250.h"
@@ -72,7 +72,7 @@ bool FilesWindow::ChangeDisk(const DiskChangeFn& change, const std::string& done
     // Every try starts from the disk as read: a refused change leaves no trace.
     fat12::OpenedDisk opened = fat12::DiskWriter::Open(files_.area);
     if (!opened.writer) {
-      Box("Nothing was changed: " + diskimage::RefusalText(opened.result) + ".", caption,
+      Box("Nothing was changed: " + actions::RefusalText(opened.result) + ".", caption,
           MB_ICONERROR);
       return false;
     }
@@ -95,27 +95,17 @@ bool FilesWindow::ChangeDisk(const DiskChangeFn& change, const std::string& done
       continue;
     }
     if (!made.result.Ok()) {
-      Box("Nothing was changed: " + diskimage::RefusalText(made.result) + ".", caption,
-          MB_ICONERROR);
+      Box("Nothing was changed: " + actions::RefusalText(made.result) + ".", caption, MB_ICONERROR);
       return false;
     }
 
-    const vrx::Failure failure =
-        diskimage::WriteDiskChanges(files_.container, position_, *opened.writer);
-    if (failure) {
-      const std::string path = text::Cp1250FromNativePath(files_.container)
-                                   .value_or(text::Utf8ToCp1250Lossy(Shown(files_.container)));
-      const vrx::MessageText message = vrx::FailureMessage(failure, path);
-      if (!message.text.empty()) {
-        Application->MessageBox(message.text, message.caption, MB_ICONERROR);
-      }
-    }
+    const bool written = OnWriteDisk && OnWriteDisk(files_.container, *opened.writer);
     // What the disk holds now, whether the change was made or another program's stands.
     diskimage::DiskFiles now = diskimage::ReadDiskFiles(files_.container, position_);
-    if (now.status == diskimage::DiskFilesStatus::kRead && now.tree.volume)
+    if (now.status == diskimage::DiskFilesStatus::kRead && now.tree.volume) {
       ShowFiles(std::move(now));
-    if (OnDiskWritten && vrx::ChangeMade(failure)) OnDiskWritten(position_);
-    if (!vrx::ChangeMade(failure)) return false;
+    }
+    if (!written) return false;
     SetStatus(done);
     return true;
   }
@@ -246,9 +236,19 @@ void FilesWindow::Dispatch(TMessage& Message) {
   PutPaths(paths);
 }
 
-void TForm1::DiskWritten(int position) {
-  // The list is decided on: its stamp and the disk's first bytes must be the container's now.
-  FindBar1->Stop();
-  ScanContainer(ContainerPath, -1, 0);
-  if (position < ListBox1->Items->Count()) ListBox1->SetItemIndex(position);
+bool TForm1::WriteDiskFiles(FilesWindow* window, const fs::path& container,
+                            const fat12::DiskWriter& writer) {
+  const int position = window->Position();
+  const AnsiString path =
+      text::Cp1250FromNativePath(container).value_or(text::Utf8ToCp1250Lossy(Shown(container)));
+  const actions::ChangeResult result = RunRewrite(path, [&](const actions::ProgressFn& progress) {
+    return actions::WriteDiskChanges(container, position, writer, progress);
+  });
+  // Nothing moved: the window still shows that line's disk (the list let go of it when it was
+  // read anew).
+  if (container == NativePath(ContainerPath)) {
+    filesWindows_.push_back(window);
+    if (position < ListBox1->Items->Count()) ListBox1->SetItemIndex(position);
+  }
+  return result.made;
 }

@@ -2,9 +2,9 @@
 // "  Import means rewrite" writes an image there, from the Image menu or the list's popup menu.
 #include "app/Unit1.h"
 
-#include "diskimage/disk_change.h"
-#include "diskimage/fat12_format.h"
-#include "diskimage/put_sources.h"
+#include <algorithm>
+
+#include "actions/disk_write.h"
 #include "platform/text/cp1250.h"
 
 using namespace vcl;
@@ -35,23 +35,20 @@ void TForm1::FormatFloppy(int position) {
                   label)) {
     return;
   }
-  diskimage::fat12::FormatOptions options;
-  options.label = text::Cp1250ToUtf8(label);
-  options.time = diskimage::NowDosTime(&options.hundredths);
-  if (const diskimage::fat12::LabelProblem problem =
-          diskimage::fat12::MakeLabel(options.label).problem;
-      problem != diskimage::fat12::LabelProblem::kNone) {
-    Application->MessageBox("The label '" + label + "' " +
-                                text::Utf8ToCp1250Lossy(diskimage::LabelProblemText(problem)) +
-                                ": nothing was changed.",
-                            kFormatCaption, MB_ICONERROR);
+  const std::string utf8 = text::Cp1250ToUtf8(label);
+  if (const std::string refused = actions::LabelRefusal(utf8); !refused.empty()) {
+    Application->MessageBox(
+        text::Utf8ToCp1250Lossy("The" + refused.substr(3)) + ": nothing was changed.",
+        kFormatCaption, MB_ICONERROR);
     return;
   }
   ConfirmDataLoss(position, cfSingle, true);  // as writing an image over it asks
-  diskimage::fat12::FormatSlot(Buffer(), options);
   // The question was about the disk the list shows there.
-  if (vrx::ChangeMade(
-          Rewrite(ContainerPath, vrx::rmReplace, position, 0, DecidedOnTheList(position, 1)))) {
-    ListBox1->SetItemIndex(std::min(position, ListBox1->Items->Count() - 1));
-  }
+  const actions::ChangeOptions decided = DecidedOnTheList(position, 1);
+  const auto nativePath = NativePath(ContainerPath);
+  const actions::ChangeResult result =
+      RunRewrite(ContainerPath, [&](const actions::ProgressFn& progress) {
+        return actions::FormatFloppy(nativePath, Buffer(), position, utf8, progress, decided);
+      });
+  if (result.made) ListBox1->SetItemIndex(std::min(position, ListBox1->Items->Count() - 1));
 }

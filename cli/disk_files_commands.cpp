@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/disk_files.h"
 #include "cli/commands.h"
 #include "cli/disk_reading.h"
 #include "cli/files_json.h"
@@ -39,7 +40,7 @@ std::string PathText(const fs::path& path) {
 // Says each damage of the tree on standard error; returns whether there was any.
 bool ReportDamage(int position, const fat12::DiskTree& tree) {
   for (const fat12::Damage& damage : tree.damage) {
-    PrintError(AtPosition(position) + ": " + Printable(fat12::DamageText(damage)) + ".");
+    PrintError(AtPosition(position) + ": " + Printable(actions::DamageText(damage)) + ".");
   }
   return tree.Damaged();
 }
@@ -54,7 +55,7 @@ std::string ListingLine(const fat12::Node& node) {
                 t.hour, t.minute, t.second);
   std::string line = columns + ToTerminal(Printable(e.name));
   if (node.damage != fat12::Problem::kNone) {
-    line += "  (damaged: " + std::string(fat12::ProblemText(node.damage)) + ")";
+    line += "  (damaged: " + std::string(actions::ProblemText(node.damage)) + ")";
   }
   return line + "\n";
 }
@@ -72,7 +73,7 @@ std::optional<int> NodeAt(const Arguments& arguments, const fat12::DiskTree& tre
 }
 
 std::string StatusText(fat12::ExtractStatus status) {
-  return std::string(fat12::ExtractStatusText(status));
+  return std::string(actions::ExtractStatusText(status));
 }
 
 // What `get` never writes: the container and its own files.
@@ -114,7 +115,8 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
   const fat12::FileBytes file = fat12::ReadFileBytes(files.area, *tree.volume, node.entry);
   if (file.problem != fat12::Problem::kNone) {
     PrintError(AtPosition(arguments.position) + ": " +
-               Printable(fat12::DamageText({file.problem, node.path})) + ": nothing was written.");
+               Printable(actions::DamageText({file.problem, node.path})) +
+               ": nothing was written.");
     return kFailure;
   }
   if (arguments.output == "-") {
@@ -204,7 +206,7 @@ class MatchPrinter final : public diskimage::FindListener {
   }
 
   void Damaged(int position, const fat12::Damage& damage) override {
-    PrintError(AtPosition(position) + ": " + Printable(fat12::DamageText(damage)) +
+    PrintError(AtPosition(position) + ": " + Printable(actions::DamageText(damage)) +
                "; its files were searched in part.");
   }
 

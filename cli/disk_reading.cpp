@@ -1,6 +1,7 @@
 // Reading a FAT12 disk of the container for the commands on its files.
 #include "cli/disk_reading.h"
 
+#include "actions/disk_files.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "diskimage/fat12_problem.h"
@@ -36,7 +37,7 @@ std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
     case DiskFilesStatus::kRead:
       if (!files.tree.volume) {
         PrintError(AtPosition(arguments.position) + ": " +
-                   fat12::DamageText(files.tree.damage.front()) +
+                   actions::DamageText(files.tree.damage.front()) +
                    ", so its files cannot be shown.");
         return std::nullopt;
       }
@@ -53,7 +54,7 @@ std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
     case DiskFilesStatus::kSdos:
     case DiskFilesStatus::kNotFat12:
       PrintError(AtPosition(arguments.position) + ": " +
-                 std::string(diskimage::NoFilesReason(files.disk.kind)) + ".");
+                 std::string(actions::NoFilesReason(files.disk.kind)) + ".");
       break;
   }
   return std::nullopt;

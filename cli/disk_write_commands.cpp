@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/change.h"
+#include "actions/disk_write.h"
+#include "actions/texts.h"
 #include "cli/change_steps.h"
 #include "cli/commands.h"
 #include "cli/confirmation.h"
@@ -14,8 +17,6 @@
 #include "cli/messages.h"
 #include "cli/progress.h"
 #include "cli/terminal_text.h"
-#include "diskimage/disk_change.h"
-#include "diskimage/fat12_format.h"
 #include "diskimage/fat12_tree.h"
 #include "diskimage/fat12_write.h"
 #include "diskimage/put_sources.h"
@@ -29,7 +30,7 @@ namespace fat12 = diskimage::fat12;
 // Whether the change was made; false after telling why it was refused.
 bool Made(const Arguments& arguments, const fat12::WriteResult& result) {
   if (result.Ok()) return true;
-  PrintError(AtPosition(arguments.position) + ": " + Printable(diskimage::RefusalText(result)) +
+  PrintError(AtPosition(arguments.position) + ": " + Printable(actions::RefusalText(result)) +
              ": nothing was changed.");
   return false;
 }
@@ -88,47 +89,41 @@ int ChangeDisk(const Arguments& arguments, const std::function<bool(fat12::DiskW
   }
   if (!change(*opened.writer)) return kFailure;
   InterruptCatcher interrupts;
-  vrx::Failure failure;
+  actions::ChangeResult result;
   {
     ProgressBar bar;
-    failure =
-        diskimage::WriteDiskChanges(NativePath(arguments.container), arguments.position,
-                                    *opened.writer, bar.Callback(), ChangeOptionsOf(arguments));
+    result = actions::WriteDiskChanges(NativePath(arguments.container), arguments.position,
+                                       *opened.writer, bar.Callback(), ChangeOptionsOf(arguments));
   }
-  return FinishChange(failure, arguments);
+  return FinishChange(result, arguments);
 }
 
 }  // namespace
 
 int FormatCommand(const Arguments& arguments) {
-  fat12::FormatOptions format;
-  format.label = NativeToUtf8(arguments.label);
-  format.time = diskimage::NowDosTime(&format.hundredths);
-  if (const fat12::Label label = fat12::MakeLabel(format.label);
-      label.problem != fat12::LabelProblem::kNone) {
-    PrintError("the label '" + Printable(format.label) + "' " +
-               diskimage::LabelProblemText(label.problem) + ": nothing was changed.");
+  const std::string label = NativeToUtf8(arguments.label);
+  if (const std::string refused = actions::LabelRefusal(label); !refused.empty()) {
+    PrintError(Printable(refused) + ": nothing was changed.");
     return kFailure;
   }
   WorkingBuffer buffer;
   Listing listing;
   if (!ListForChange(arguments, buffer.Span(), listing)) return kFailure;
   // Written as an import over the disk there is: asked about when that disk is recognised.
-  if (listing.LosesRecognisedDisk(arguments.position, 1) &&
+  if (actions::AsksBeforeLoss(listing, arguments.position, 1) &&
       (!MayChangeContainer(arguments) ||
-       !ConfirmDataLoss(vrx::DataLossQuestion(arguments.position), arguments.yes))) {
+       !ConfirmDataLoss(actions::DataLossQuestion(arguments.position), arguments.yes))) {
     return kFailure;
   }
-  fat12::FormatSlot(buffer.Span(), format);
   InterruptCatcher interrupts;
-  vrx::Failure failure;
+  actions::ChangeResult result;
   {
     ProgressBar bar;
-    failure = vrx::RewriteContainer(
-        NativePath(arguments.container), buffer.Span(), vrx::rmReplace, arguments.position, 0,
-        bar.Callback(), ChangeOptionsDecidedOn(arguments, listing, arguments.position, 1));
+    result = actions::FormatFloppy(
+        NativePath(arguments.container), buffer.Span(), arguments.position, label, bar.Callback(),
+        actions::DecidedOn(listing, arguments.position, 1, ChangeOptionsOf(arguments)));
   }
-  return FinishChange(failure, arguments);
+  return FinishChange(result, arguments);
 }
 
 int PutCommand(const Arguments& arguments) {

@@ -429,30 +429,6 @@ fs::path PathFromUtf8(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string_view ExtractStatusText(ExtractStatus status) {
-  switch (status) {
-    case ExtractStatus::kWritten:
-      return "written";
-    case ExtractStatus::kExists:
-      return "is there already";
-    case ExtractStatus::kNotStarted:
-      return "not written";
-    case ExtractStatus::kDamaged:
-      return "not written, the file is damaged";
-    case ExtractStatus::kCannotCreate:
-      return "cannot be made";
-    case ExtractStatus::kCannotWrite:
-      return "cannot be written";
-    case ExtractStatus::kOwnFile:
-      return "not written, it is the container or a file of its own";
-    case ExtractStatus::kDevice:
-      return "not written, it is a device";
-    case ExtractStatus::kReadOnly:
-      return "not replaced, it is read-only";
-  }
-  return "not written";
-}
-
 bool ExtractReport::Complete() const {
   return std::ranges::all_of(
       items, [](const ExtractItem& item) { return item.status == ExtractStatus::kWritten; });

@@ -36,10 +36,6 @@ enum class ExtractStatus {
   kReadOnly,      // a read-only file stands there, which the system does not let a file replace
 };
 
-// What happened to one file or folder, in English (UTF-8), without a capital or a full stop:
-// "written", "is there already", "not written, the file is damaged".
-std::string_view ExtractStatusText(ExtractStatus status);
-
 struct ExtractItem {
   int node = -1;  // the node of the tree
   // Where it went: the chosen folder as the caller gave it, then the names made for it.

@@ -33,7 +33,7 @@ class DiskWriteWindow : public LookInsideTest {
  protected:
   void SetUp() override {
     LookInsideTest::SetUp();
-    start_ = Concat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
+    start_ = Cat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
                      MakeBlankSlot(), MakeSlot(MakeSlotHeader("HRY", '1'), games_.image)});
     container_ = OpenContainer(start_);
     ShowAndActivate();
@@ -154,8 +154,8 @@ TEST_F(DiskWriteWindow, AddedAndDroppedFilesReadBackWithMcopy) {
   const Bytes letter = Pattern(2'000, 7);
   modal.AnswerFile(Q(Source("Dopis.txt", letter)));
   window->AddFiles();
-  EXPECT_EQ(modal.Last().kind, Kind::FileDialog);
-  EXPECT_EQ(modal.Last().parent, window);
+  ASSERT_EQ(modal.RequestsOf(Kind::FileDialog).size(), 1u);
+  EXPECT_EQ(modal.RequestsOf(Kind::FileDialog).back().parent, window);
   EXPECT_EQ(window->StatusText(), "Added to /: 1 file.");
 
   const Bytes level = Pattern(30'000, 8);
@@ -213,19 +213,19 @@ TEST_F(DiskWriteWindow, NewFolderRenameAndDelete) {
   ASSERT_NE(window, nullptr);
   modal.AnswerInput("Uložené pozice");
   window->NewFolder();
-  EXPECT_EQ(modal.Last().caption, "New folder");
+  EXPECT_EQ(modal.RequestsOf(Kind::Input).back().caption, "New folder");
   EXPECT_TRUE(Clean(kGames));
 
   SelectPaths(window->Tree(), {"/README.TXT"});
   modal.AnswerInput("Čti mě.txt");
   window->RenameSelection();
-  EXPECT_EQ(modal.Last().value, "README.TXT");
+  EXPECT_EQ(modal.RequestsOf(Kind::Input).back().value, "README.TXT");
   EXPECT_TRUE(Clean(kGames));
 
   SelectPaths(window->Tree(), {"/Hry řeší"});
   modal.AnswerMessageBox(vcl::IDYES);
   window->DeleteSelection();
-  EXPECT_TRUE(Has(modal.Last().text, "/Hry řeší")) << modal.Last().text;
+  EXPECT_TRUE(Has(modal.RequestsOf(Kind::MessageBox).back().text, "/Hry řeší"));
   EXPECT_EQ(Paths(window), (std::vector<std::string>{"/Uložené pozice", "/Čti mě.txt"}));
   if (const auto copied = Mcopied(kGames)) {
     EXPECT_EQ(*copied,
