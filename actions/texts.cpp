@@ -151,6 +151,11 @@ MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
     case FailureKind::kStageImages:
       return {saveVrx, Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "),
                               copy, Cp1250(", a proto nebylo nic importováno. "))};
+    case FailureKind::kDiskChanged:
+      return {saveVrx, Concat(Cp1250("Virtuální disketu "), std::to_string(failure.position),
+                              Cp1250(" mezitím změnil jiný program, takže už není tou, podle "
+                                     "níž byla změna zadána") +
+                                  notDone)};
   }
   return {};
 }

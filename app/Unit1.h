@@ -17,6 +17,7 @@
 #include "container/layout.h"
 #include "container/rewrite.h"
 #include "container/rewrite_plan.h"
+#include "diskimage/fat12_write.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
@@ -68,7 +69,9 @@ class TForm1 : public vcl::TForm {
   vcl::TMenuItem* Imoprtrewrite1;
   vcl::TPopupMenu* PopupMenu1;  // ListBox1's: what can be done with one disk
   vcl::TMenuItem* Filesonthisdisk1;
-  FindBar* FindBar1;  // Ctrl+F, F3
+  FindBar* FindBar1;              // Ctrl+F, F3 (the File menu's)
+  vcl::TMenuItem* FormatFloppy1;  // the Image menu's "Format as PC floppy…"
+  vcl::TMenuItem* FormatFloppy2;  // the same in the list's popup menu, for the line
   // After the form description's items, in the File menu.
   vcl::TSaveDialog* NewDialog1;
   vcl::TMenuItem* Newcontainer1;
@@ -108,6 +111,17 @@ class TForm1 : public vcl::TForm {
   void Moveup1Click(vcl::TObject* Sender);
   void MenuImportD80Click(vcl::TObject* Sender);
   void Imoprtrewrite1Click(vcl::TObject* Sender);
+
+  // A new PC floppy: from the Image menu at a position asked for, from the popup menu at the
+  // line; the label asked for, then the data-loss question as an import over it would ask.
+  void FormatFloppy1Click(vcl::TObject* Sender);
+  void FormatFloppy2Click(vcl::TObject* Sender);
+  void FormatFloppy(int position);
+  // Writes what `writer` changed over the disk of `window` (at its position of `container`, the
+  // one it read), in place, as every change of the window is written (progress, failures, the
+  // list read anew after it); the window stays that line's. Whether the change was made.
+  bool WriteDiskFiles(FilesWindow* window, const std::filesystem::path& container,
+                      const diskimage::fat12::DiskWriter& writer);
 
   // Looking inside a disk: the list's popup menu, and Enter or a double click on a line.
   void PopupMenu1Popup(vcl::TObject* Sender);

@@ -70,6 +70,9 @@ TForm1::TForm1() {
   PopupMenu1 = new TPopupMenu(this);
   Filesonthisdisk1 = MakeItem(this, text::Cp1250("Files on this disk…").c_str());
   PopupMenu1->Add(Filesonthisdisk1);
+  FormatFloppy1 = MakeItem(this, text::Cp1250("  Format as PC floppy…").c_str());
+  FormatFloppy2 = MakeItem(this, text::Cp1250("Format as PC floppy…").c_str());
+  PopupMenu1->Add(FormatFloppy2);
   ListBox1->SetPopupMenu(PopupMenu1);
   FindBar1 = new FindBar(*this);
 
@@ -91,7 +94,7 @@ TForm1::TForm1() {
   File1->Add(Open1);
   for (TMenuItem* item : {Newcontainer1, N3, Find1, Findnext1, N4, Quit1}) File1->Add(item);
   for (TMenuItem* item : {Createnewdisk1, Deletedisk2, N1, Imoprtrewrite1, MenuImportD80,
-                          ExportD4080file1, N2, Moveup1}) {
+                          ExportD4080file1, N2, Moveup1, FormatFloppy1}) {
     Image1->Add(item);
   }
   Help1->Add(About1);
@@ -124,6 +127,8 @@ void TForm1::ConnectHandlers() {
   About1->OnClick = [this](TObject* s) { About1Click(s); };
   PopupMenu1->OnPopup = [this](TObject* s) { PopupMenu1Popup(s); };
   Filesonthisdisk1->OnClick = [this](TObject* s) { Filesonthisdisk1Click(s); };
+  FormatFloppy1->OnClick = [this](TObject* s) { FormatFloppy1Click(s); };
+  FormatFloppy2->OnClick = [this](TObject* s) { FormatFloppy2Click(s); };
   ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
   ListBox1->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
     ListBox1KeyDown(s, key, shift);

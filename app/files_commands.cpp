@@ -63,6 +63,10 @@ void TForm1::ShowDiskFiles(int position) {
     window->ShowFiles(std::move(files));
   } else {
     window = new FilesWindow(this, position, std::move(files));
+    window->OnWriteDisk = [this, window](const std::filesystem::path& container,
+                                         const diskimage::fat12::DiskWriter& writer) {
+      return WriteDiskFiles(window, container, writer);
+    };
     filesWindows_.push_back(window);
   }
   window->Show();

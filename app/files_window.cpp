@@ -17,6 +17,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/shellapi.h"
 
 using namespace vcl;
 
@@ -72,8 +73,14 @@ std::vector<const fat12::ExtractItem*> ItemsWith(
   return items;
 }
 
+int Ask(const std::string& text, int flags) {
+  return Application->MessageBoxW(Utf8ToWide(text), kExtractCaption, flags);
+}
+
+}  // namespace
+
 // "3 files, 1 folder", "1 file", "nothing".
-std::string Files(std::size_t files, std::size_t folders) {
+std::string FilesAndFolders(std::size_t files, std::size_t folders) {
   std::string text;
   if (files > 0) text = files == 1 ? "1 file" : std::to_string(files) + " files";
   if (folders > 0) {
@@ -82,12 +89,6 @@ std::string Files(std::size_t files, std::size_t folders) {
   }
   return text.empty() ? "nothing" : text;
 }
-
-int Ask(const std::string& text, int flags) {
-  return Application->MessageBoxW(Utf8ToWide(text), kExtractCaption, flags);
-}
-
-}  // namespace
 
 FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
     : TForm(owner), position_(position) {
@@ -114,20 +115,44 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   damage_->SetWordWrap(true);
   damage_->SetAlign(alBottom);
 
-  // The same command from the tree's own menu.
+  addFiles_ = new TButton(this);
+  addFiles_->SetCaption(u"Add files\u2026");
+  addFiles_->SetParent(buttons);
+  addFiles_->SetAlign(alRight);
+  newFolder_ = new TButton(this);
+  newFolder_->SetCaption(u"New folder\u2026");
+  newFolder_->SetParent(buttons);
+  newFolder_->SetAlign(alRight);
+
+  // The same commands from the tree's own menu.
   auto* menu = new TPopupMenu(this);
   extractItem_ = new TMenuItem(this);
   extractItem_->SetCaption(text::Cp1250("Extract…"));
   menu->Add(extractItem_);
+  const auto item = [this, menu](const char* caption, TShortCut shortcut) {
+    auto* made = new TMenuItem(this);
+    made->SetCaption(text::Cp1250(caption));
+    if (shortcut != scNone) made->SetShortCut(shortcut);
+    menu->Add(made);
+    return made;
+  };
+  addItem_ = item("Add files…", scNone);
+  newFolderItem_ = item("New folder…", scNone);
+  // A menu item's key works anywhere in the window.
+  deleteItem_ = item("Delete", TextToShortCut("Del"));
+  renameItem_ = item("Rename", TextToShortCut("F2"));
   tree_->SetPopupMenu(menu);
+  addFiles_->OnClick = [this](TObject*) { AddFiles(); };
+  addItem_->OnClick = [this](TObject*) { AddFiles(); };
+  newFolder_->OnClick = [this](TObject*) { NewFolder(); };
+  newFolderItem_->OnClick = [this](TObject*) { NewFolder(); };
+  deleteItem_->OnClick = [this](TObject*) { DeleteSelection(); };
+  renameItem_->OnClick = [this](TObject*) { RenameSelection(); };
+  vcl::DragAcceptFiles(Handle(), true);
   extract_->OnClick = [this](TObject*) { ExtractSelection(); };
   extractItem_->OnClick = [this](TObject*) { ExtractSelection(); };
   closeButton->OnClick = [this](TObject*) { Close(); };
-  tree_->OnChange = [this](TObject*) {
-    const bool any = !tree_->Selection().empty();
-    extract_->SetEnabled(any);
-    extractItem_->SetEnabled(any);
-  };
+  tree_->OnChange = [this](TObject*) { UpdateCommands(); };
   auto* escape = new TAction(this);
   escape->SetShortCut(VK_ESCAPE);
   escape->OnExecute = [this](TObject*) { Close(); };
@@ -183,8 +208,7 @@ void FilesWindow::Fill() {
     folders += nodes[i].entry.IsFolder() ? 1 : 0;
   }
   tree_->EndUpdate();
-  extract_->SetEnabled(false);
-  extractItem_->SetEnabled(false);
+  UpdateCommands();
 
   const std::vector<fat12::Damage>& damage = files_.tree.damage;
   if (damage.empty()) {
@@ -197,7 +221,7 @@ void FilesWindow::Fill() {
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);
   }
-  SetStatus(Files(nodes.size() - folders, folders));
+  SetStatus(FilesAndFolders(nodes.size() - folders, folders));
 }
 
 std::vector<int> FilesWindow::SelectedNodes() const {
@@ -227,7 +251,7 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
     const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
     (folder ? folders : files) += 1;
   }
-  return Files(files, folders);
+  return FilesAndFolders(files, folders);
 }
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,

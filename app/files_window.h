@@ -1,8 +1,11 @@
 // The window of one FAT12 disk's files: its folders and files with size, date and attributes,
-// Extract… of the selection to a folder, and files dragged out to a file manager or the desktop.
+// Extract… of the selection to a folder, files dragged out to a file manager or the desktop, and
+// the disk's files changed: files and folders added (Add files…, or dropped), New folder…,
+// Delete and Rename.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +13,14 @@
 #include "app/temporary_folder.h"
 #include "diskimage/disk_files.h"
 #include "diskimage/fat12_extract.h"
+#include "diskimage/fat12_write.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+
+// "3 files, 1 folder", "1 file", "nothing".
+std::string FilesAndFolders(std::size_t files, std::size_t folders);
 
 class FilesWindow : public vcl::TForm {
  public:
@@ -37,6 +44,31 @@ class FilesWindow : public vcl::TForm {
   // nothing when nothing is selected.
   std::vector<std::filesystem::path> DragFiles();
 
+  // Changing the disk's files (files_window_changes.cpp). Each is one change of the disk in
+  // place, decided on the disk as this window read it (refused when another program changed it
+  // since), asked about where a name exists, shown anew once written.
+  // "Add files…": the files chosen in the dialog, into the current folder.
+  void AddFiles();
+  // Files and folders of the computer (a drop), with all the folders hold, into the current
+  // folder.
+  void PutPaths(const std::vector<std::filesystem::path>& paths);
+  // "New folder…": a folder of the name asked for, in the current folder.
+  void NewFolder();
+  // Delete (the Delete key): the selected files and folders, with all they hold, once asked.
+  void DeleteSelection();
+  // Rename (F2): the one selected file or folder, to the name asked for.
+  void RenameSelection();
+  // The folder of the disk that additions go into (UTF-8 from the root): the selected folder,
+  // the folder of the selected file, else the root.
+  std::string CurrentFolder() const;
+  // Writes a writer's changes over this window's disk of `container`, as the main window writes
+  // every change; whether the change was made.
+  std::function<bool(const std::filesystem::path& container,
+                     const diskimage::fat12::DiskWriter& writer)>
+      OnWriteDisk;
+  // Files dropped on the window are put onto the disk.
+  void Dispatch(vcl::TMessage& Message) override;
+
   // The nodes of the tree that the selection holds, in the tree's order.
   std::vector<int> SelectedNodes() const;
 
@@ -56,6 +88,18 @@ class FilesWindow : public vcl::TForm {
   diskimage::fat12::ExtractReport Extract(const std::vector<int>& nodes,
                                           const std::filesystem::path& folder, bool replace) const;
   void SetStatus(const std::string& utf8);
+  // One change of the disk: made on a writer over the disk as read, asked about where a name
+  // exists (and made again replacing), written in place, the disk read and shown anew. False
+  // when it was refused or failed (said why).
+  struct DiskChange {
+    diskimage::fat12::WriteResult result;
+    std::vector<std::string> existing;  // for kNameExists: the paths that would be replaced
+    std::string why;                    // a refusal of its own (UTF-8), before the disk's
+  };
+  using DiskChangeFn =
+      std::function<DiskChange(diskimage::fat12::DiskWriter&, diskimage::fat12::IfExists)>;
+  bool ChangeDisk(const DiskChangeFn& change, const std::string& done);
+  void UpdateCommands();
 
   int position_;
   diskimage::DiskFiles files_;
@@ -64,6 +108,13 @@ class FilesWindow : public vcl::TForm {
   vcl::TLabel* status_;
   vcl::TButton* extract_;
   vcl::TMenuItem* extractItem_;
-  vcl::WideString lastFolder_;  // where the last Extract… wrote
+  vcl::TButton* addFiles_;
+  vcl::TButton* newFolder_;
+  vcl::TMenuItem* addItem_;
+  vcl::TMenuItem* newFolderItem_;
+  vcl::TMenuItem* deleteItem_;
+  vcl::TMenuItem* renameItem_;
+  vcl::WideString lastAddFolder_;  // where the last Add files… chose
+  vcl::WideString lastFolder_;     // where the last Extract… wrote
   std::vector<std::unique_ptr<TemporaryFolder>> drags_;
 };

@@ -158,7 +158,7 @@ void ChangeInPlace(const fs::path& path, int position, vrx::BufferSpan buffer) {
 }
 
 struct Figures {
-  std::vector<double> plain, plainInFlight, list, find, first, second, import, change;
+  std::vector<double> plain, plainInFlight, list, find, first, second, import, change, put;
   std::vector<double> listRatio, findRatio, secondRatio;  // paired, run by run
   // The window's, in seconds from the program's start (the key: from its press).
   std::vector<double> windowUp, windowLines, windowKey, windowListed, windowFind1, windowFind2;
@@ -192,8 +192,10 @@ void MeasureWindow(const fs::path& path, Figures& f) {
 #endif
 
 // One medium: the container at `path`, its pages dropped before each step when `cold`.
+// `putFile` is put onto the disk the import wrote (a FAT12 floppy), replacing itself after the
+// first run.
 Figures Measure(const fs::path& path, const bench::Options& options, const fs::path& image,
-                bool cold, vrx::BufferSpan buffer) {
+                const fs::path& putFile, bool cold, vrx::BufferSpan buffer) {
   Figures f;
   const int middle = options.disks / 2;
   const auto step = [&](std::vector<double>& samples, const std::function<void()>& what) {
@@ -223,6 +225,10 @@ Figures Measure(const fs::path& path, const bench::Options& options, const fs::p
           0, "vrx import");
     });
     step(f.change, [&] { ChangeInPlace(path, middle, buffer); });
+    step(f.put, [&] {
+      Vrx({"put", path.string(), std::to_string(middle), putFile.string(), "--force"}, 0,
+          "vrx put");
+    });
 #ifdef WINDOW_PROBE
     if (cold) bench::DropFromCache(path);
     MeasureWindow(path, f);
@@ -316,6 +322,8 @@ int main(int argc, char** argv) {
   } cleanup{container, work};
   fs::create_directories(at.parent_path());
   const std::vector<fs::path> images = MakeFloppies(work);
+  const fs::path putFile = work / "NOTES.TXT";
+  testing_support::WriteBytes(putFile, testing_support::Pattern(10'000, 7));
   MakeContainer(container, options.disks, images);
   const bool tmpfs = bench::KeepsOnlyTheCache(options.folder);
 
@@ -334,7 +342,7 @@ int main(int argc, char** argv) {
   const vrx::BufferSpan span(buffer.get(), vrx::kBufferSize);
   std::vector<Column> columns;
   columns.push_back({tmpfs ? "tmpfs (warm)" : "disk (cold)",
-                     Measure(container, options, images[0], !tmpfs, span),
+                     Measure(container, options, images[0], putFile, !tmpfs, span),
                      {}});
   std::optional<Requests> requests;
   const std::string missing = bench::MissingCard();
@@ -344,7 +352,7 @@ int main(int argc, char** argv) {
       std::string why;
       auto card = bench::SimulatedCard::Start(container, at, {threads, false}, why);
       if (card) {
-        column.figures = Measure(card->Path(), options, images[0], false, span);
+        column.figures = Measure(card->Path(), options, images[0], putFile, false, span);
       } else {
         column.missing = why;
       }
@@ -364,6 +372,7 @@ int main(int argc, char** argv) {
   PrintRow("find in process, second (its cache)", columns, &Figures::second);
   PrintRow("vrx import --rewrite (one disk)", columns, &Figures::import);
   PrintRow("  of it the change in place alone", columns, &Figures::change);
+  PrintRow("vrx put (one 10 KB file, its sectors)", columns, &Figures::put);
 #ifdef WINDOW_PROBE
   PrintRow("window: on screen (from its start)", columns, &Figures::windowUp);
   PrintRow("window: first 20 lines painted", columns, &Figures::windowLines);

@@ -22,14 +22,18 @@ enum Option : unsigned {
   kForce = 1u << 4,
   kInPlace = 1u << 5,
   kCopy = 1u << 6,
+  kLabel = 1u << 7,
+  kTo = 1u << 8,
+  kRecursive = 1u << 9,
 };
 constexpr unsigned kWays = kInPlace | kCopy;
 
 struct OptionName {
   Option option;
   std::string_view word;
+  std::string_view value = {};  // the name of the value that follows it, for those that take one
 };
-constexpr std::array<OptionName, 7> kOptions = {{
+constexpr std::array<OptionName, 10> kOptions = {{
     {kJson, "--json"},
     {kRewrite, "--rewrite"},
     {kYes, "--yes"},
@@ -37,6 +41,9 @@ constexpr std::array<OptionName, 7> kOptions = {{
     {kForce, "--force"},
     {kInPlace, "--in-place"},
     {kCopy, "--copy"},
+    {kLabel, "--label", "L"},
+    {kTo, "--to", "FOLDER"},
+    {kRecursive, "-r"},
 }};
 
 struct CommandForm {
@@ -49,7 +56,7 @@ struct CommandForm {
   const char* otherForm = nullptr;  // a second synopsis, written out whole
 };
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-constexpr std::array<CommandForm, 10> kCommands = {{
+constexpr std::array<CommandForm, 15> kCommands = {{
     {Command::kList, "list", "CONTAINER", 1, 1, kJson},
     {Command::kExport, "export", "CONTAINER POSITION OUTPUT", 3, 3, 0},
     {Command::kImport, "import", "CONTAINER POSITION FILE...", 3, kAny, kRewrite | kYes | kWays},
@@ -61,6 +68,11 @@ constexpr std::array<CommandForm, 10> kCommands = {{
     {Command::kGet, "get", "CONTAINER POSITION PATH [OUTPUT]", 3, 4, kForce,
      "vrx get CONTAINER POSITION --all FOLDER [--force]"},
     {Command::kFind, "find", "CONTAINER PATTERN", 2, 2, kJson},
+    {Command::kFormat, "format", "CONTAINER POSITION", 2, 2, kLabel | kYes},
+    {Command::kPut, "put", "CONTAINER POSITION FILE...", 3, kAny, kTo | kForce},
+    {Command::kMkdir, "mkdir", "CONTAINER POSITION FOLDER", 3, 3, 0},
+    {Command::kRm, "rm", "CONTAINER POSITION PATH...", 3, kAny, kRecursive},
+    {Command::kMv, "mv", "CONTAINER POSITION PATH NEWPATH", 4, 4, kForce},
 }};
 
 const CommandForm& FormOf(Command command) {
@@ -170,6 +182,20 @@ bool TakeOperands(const std::vector<std::string>& operands, Arguments& arguments
       }
       break;
     case Command::kDelete:
+    case Command::kFormat:
+      break;
+    case Command::kPut:
+      arguments.files.assign(operands.begin() + 2, operands.end());
+      break;
+    case Command::kMkdir:
+      arguments.diskPath = operands[2];
+      break;
+    case Command::kRm:
+      arguments.diskPaths.assign(operands.begin() + 2, operands.end());
+      break;
+    case Command::kMv:
+      arguments.diskPath = operands[2];
+      arguments.newPath = operands[3];
       break;
     case Command::kMove:
       if (!(number = Position(operands[2], error))) return false;
@@ -197,7 +223,8 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
   parsed.arguments.command = form.command;
   std::vector<std::string> operands;
   bool optionsEnded = false;
-  for (const std::string& word : words) {
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string& word = words[at];
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
       continue;
@@ -207,8 +234,17 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
       continue;
     }
     unsigned option = 0;
+    std::string_view valueName;
+    std::optional<std::string> value;  // "--label=L", or the word after "--label"
     for (const OptionName& known : kOptions) {
-      if (word == known.word) option = known.option;
+      if (word == known.word) {
+        option = known.option;
+        valueName = known.value;
+      } else if (!known.value.empty() && word.starts_with(std::string(known.word) + "=")) {
+        option = known.option;
+        valueName = known.value;
+        value = word.substr(known.word.size() + 1);
+      }
     }
     // --all names another form of get, whose options are the same.
     const unsigned allowed = form.options | (form.otherForm != nullptr ? kAll : 0u);
@@ -216,6 +252,16 @@ Parsed ParseCommand(const CommandForm& form, std::span<const std::string> words)
       return UsageError(form.command, "'" + NativeToUtf8(word) + "' is not an option of 'vrx " +
                                           form.name + "'.");
     }
+    if ((option & allowed) != 0 && !valueName.empty() && !value) {
+      if (++at == words.size()) {
+        return UsageError(form.command,
+                          "'" + NativeToUtf8(word) + "' needs " + std::string(valueName) + ".");
+      }
+      value = words[at];
+    }
+    if (option == kLabel) parsed.arguments.label = *value;
+    if (option == kTo) parsed.arguments.toFolder = *value;
+    parsed.arguments.recursive |= option == kRecursive;
     parsed.arguments.json |= option == kJson;
     parsed.arguments.rewrite |= option == kRewrite;
     parsed.arguments.yes |= option == kYes;
@@ -267,7 +313,10 @@ namespace {
 std::vector<std::string> SynopsisLines(const CommandForm& form) {
   std::string line = std::string("vrx ") + form.name + " " + form.operands;
   for (const OptionName& option : kOptions) {
-    if ((form.options & option.option) != 0) line.append(" [").append(option.word).append("]");
+    if ((form.options & option.option) == 0) continue;
+    line.append(" [").append(option.word);
+    if (!option.value.empty()) line.append(" ").append(option.value);
+    line.append("]");
   }
   std::vector<std::string> lines = {line};
   if (form.otherForm != nullptr) lines.emplace_back(form.otherForm);

@@ -19,26 +19,36 @@ enum class Command {
   kFiles,
   kGet,
   kFind,
+  kFormat,
+  kPut,
+  kMkdir,
+  kRm,
+  kMv,
 };
 
 // What one command is to do. Paths stay the bytes the shell gave (the file system's encoding).
 struct Arguments {
   Command command = Command::kList;
   std::string container;
-  int position = 0;                // POSITION, or FROM of move
-  int target = 0;                  // TO of move
-  int count = 1;                   // COUNT of create
-  std::string output;              // OUTPUT of export and get, FOLDER of get --all
-  std::vector<std::string> files;  // FILE... of import
-  std::string diskPath;            // FOLDER of files, PATH of get: inside the disk
-  std::string pattern;             // PATTERN of find, in the terminal's encoding
+  int position = 0;                    // POSITION, or FROM of move
+  int target = 0;                      // TO of move
+  int count = 1;                       // COUNT of create
+  std::string output;                  // OUTPUT of export and get, FOLDER of get --all
+  std::vector<std::string> files;      // FILE... of import and put
+  std::string diskPath;                // FOLDER of files and mkdir, PATH of get and mv: on the disk
+  std::vector<std::string> diskPaths;  // PATH... of rm
+  std::string newPath;                 // NEWPATH of mv
+  std::string label;                   // --label L of format, in the terminal's encoding
+  std::string toFolder = "/";          // --to FOLDER of put
+  std::string pattern;                 // PATTERN of find, in the terminal's encoding
   bool json = false;
   bool rewrite = false;
   bool yes = false;
-  bool all = false;      // get every file
-  bool force = false;    // get may replace files
-  bool inPlace = false;  // --in-place: the change written where the container stands
-  bool copy = false;     // --copy: the change written as a copy renamed over it
+  bool all = false;        // get every file
+  bool force = false;      // get may replace files
+  bool inPlace = false;    // --in-place: the change written where the container stands
+  bool copy = false;       // --copy: the change written as a copy renamed over it
+  bool recursive = false;  // -r: rm removes folders with what they hold
 };
 
 // The outcome of reading the command line.

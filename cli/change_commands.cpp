@@ -7,6 +7,7 @@
 #include "actions/batch_import.h"
 #include "actions/change.h"
 #include "actions/texts.h"
+#include "cli/change_steps.h"
 #include "cli/commands.h"
 #include "cli/confirmation.h"
 #include "cli/listing.h"
@@ -174,6 +175,22 @@ int MoveCommand(const Arguments& arguments) {
                                arguments.target, bar.Callback(), Options(arguments));
   }
   return Finish(result, arguments);
+}
+
+actions::ChangeOptions ChangeOptionsOf(const Arguments& arguments) {
+  return Options(arguments);
+}
+
+int FinishChange(const actions::ChangeResult& result, const Arguments& arguments) {
+  return Finish(result, arguments);
+}
+
+bool ListForChange(const Arguments& arguments, vrx::BufferSpan buffer, Listing& listing) {
+  return ListWhole(arguments, buffer, listing);
+}
+
+bool MayChangeContainer(const Arguments& arguments) {
+  return MayChange(arguments);
 }
 
 }  // namespace cli

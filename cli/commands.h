@@ -30,4 +30,12 @@ int CreateCommand(const Arguments& arguments);
 int DeleteCommand(const Arguments& arguments);
 int MoveCommand(const Arguments& arguments);
 
+// Commands that write FAT12 disks (disk_write_commands.cpp): format is one rewrite of the core,
+// the others one change of a disk's sectors in place.
+int FormatCommand(const Arguments& arguments);
+int PutCommand(const Arguments& arguments);
+int MkdirCommand(const Arguments& arguments);
+int RmCommand(const Arguments& arguments);
+int MvCommand(const Arguments& arguments);
+
 }  // namespace cli

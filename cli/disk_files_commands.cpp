@@ -7,6 +7,7 @@
 
 #include "actions/disk_files.h"
 #include "cli/commands.h"
+#include "cli/disk_reading.h"
 #include "cli/files_json.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
@@ -30,62 +31,10 @@ void PrintOut(const std::string& text) {
   console::Write(console::Stream::kOutput, text);
 }
 
-// A name from a disk as the terminal may show it: control characters, and the characters that
-// act on the text around them (text::IsInvisibleControl), become "?", so that no disk image can
-// send the terminal commands nor make a name look like another.
-std::string Printable(std::string_view utf8) {
-  std::string out;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const auto cp = text::NextUtf8(utf8, pos);
-    if (!cp) ++pos;
-    if (!cp || text::IsInvisibleControl(*cp)) {
-      out.push_back('?');
-    } else {
-      text::AppendUtf8(out, *cp);
-    }
-  }
-  return out;
-}
-
-std::string AtPosition(int position) {
-  return "position " + std::to_string(position);
-}
-
 // A path of the file system in a message: as UTF-8 (the names we made are UTF-8 already).
 std::string PathText(const fs::path& path) {
   const std::u8string utf8 = path.u8string();
   return Printable(std::string(utf8.begin(), utf8.end()));
-}
-
-// The disk at the command's position read whole; says why and returns nothing when its files
-// cannot be shown.
-std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
-  DiskFiles files = diskimage::ReadDiskFiles(NativePath(arguments.container), arguments.position);
-  switch (files.status) {
-    case DiskFilesStatus::kRead:
-      if (!files.tree.volume) {
-        PrintError(AtPosition(arguments.position) + ": " +
-                   actions::DamageText(files.tree.damage.front()) +
-                   ", so its files cannot be shown.");
-        return std::nullopt;
-      }
-      return files;
-    case DiskFilesStatus::kCannotOpen:
-      PrintFailure({vrx::FailureKind::kOpenContainer}, arguments.container);
-      break;
-    case DiskFilesStatus::kReadFailed:
-      PrintFailure({vrx::FailureKind::kReadContainer}, arguments.container);
-      break;
-    case DiskFilesStatus::kNoDisk:
-      PrintError(AtPosition(arguments.position) + " holds no virtual disk.");
-      break;
-    case DiskFilesStatus::kSdos:
-    case DiskFilesStatus::kNotFat12:
-      PrintError(AtPosition(arguments.position) + ": " +
-                 std::string(actions::NoFilesReason(files.disk.kind)) + ".");
-      break;
-  }
-  return std::nullopt;
 }
 
 // Says each damage of the tree on standard error; returns whether there was any.

@@ -20,9 +20,12 @@ int Run(const cli::Arguments& arguments) {
   // under way in another program is left to it. What stands at a journal's name and is not ours,
   // or proves no change of this container, is named and left alone. A journal of ours that
   // stays (it could not be undone, or no lock can be had) refuses a change, which says so.
-  const bool changes = arguments.command == Command::kImport ||
-                       arguments.command == Command::kCreate ||
-                       arguments.command == Command::kDelete || arguments.command == Command::kMove;
+  const bool changes =
+      arguments.command == Command::kImport || arguments.command == Command::kCreate ||
+      arguments.command == Command::kDelete || arguments.command == Command::kMove ||
+      arguments.command == Command::kFormat || arguments.command == Command::kPut ||
+      arguments.command == Command::kMkdir || arguments.command == Command::kRm ||
+      arguments.command == Command::kMv;
   const actions::Recovered recovered =
       actions::OpenWithRecovery(cli::NativePath(arguments.container), changes);
   for (const vrx::Failure& failure : recovered.failures) {
@@ -50,6 +53,16 @@ int Run(const cli::Arguments& arguments) {
       return cli::GetCommand(arguments);
     case Command::kFind:
       return cli::FindCommand(arguments);
+    case Command::kFormat:
+      return cli::FormatCommand(arguments);
+    case Command::kPut:
+      return cli::PutCommand(arguments);
+    case Command::kMkdir:
+      return cli::MkdirCommand(arguments);
+    case Command::kRm:
+      return cli::RmCommand(arguments);
+    case Command::kMv:
+      return cli::MvCommand(arguments);
   }
   return cli::kWrongUsage;
 }

@@ -104,8 +104,56 @@ const char* Details(Command command) {
              "\n"
              "  --json  an array of objects {position, kind, name, label, line, match (\"disk\",\n"
              "          \"file\" or \"folder\"), path (null for a disk)}; texts in UTF-8\n";
+    case Command::kFormat:
+      return "Writes a new, empty PC floppy over the virtual disk at POSITION, as importing its\n"
+             "image with --rewrite would: a 720 KB FAT12 disk (80 tracks of 9 sectors, two\n"
+             "sides, the parameters mkfs.fat gives one), two FATs, an empty root folder, a\n"
+             "volume ID from the time and a boot code that says it is no system disk, under a\n"
+             "freshly stamped slot header. A position past the last disk appends.\n"
+             "\n"
+             "  --label L  the volume label: up to 11 letters, digits and blanks of ASCII\n"
+             "  --yes      write over a recognised (SDOS or FAT12) disk without asking; without\n"
+             "             it vrx asks on a terminal and refuses when no one can answer\n";
+    case Command::kPut:
+      return "Copies the files and folders FILE... (with everything in the folders) onto the\n"
+             "FAT12 disk at POSITION, into its root folder or into FOLDER, with their long\n"
+             "names (the short names made as Windows makes them), dates and times. A folder\n"
+             "that is there already is filled. The whole batch is checked before anything is\n"
+             "written: it is refused, and nothing changed, when the files do not fit (the\n"
+             "space needed and free are told), when a name exists already, when the disk is\n"
+             "damaged or no FAT12 disk, and when a source is neither a file nor a folder.\n"
+             "\n"
+             "  --to FOLDER  the folder of the disk that the files go into (it must exist)\n"
+             "  --force      replace files of the same names (never a folder by a file)\n";
+    case Command::kMkdir:
+      return "Makes the empty folder FOLDER (a path on the disk) on the FAT12 disk at\n"
+             "POSITION; the folder it goes into must exist.\n";
+    case Command::kRm:
+      return "Removes the files and folders PATH... from the FAT12 disk at POSITION, all of\n"
+             "them or none. A folder that holds anything is removed only with -r.\n"
+             "\n"
+             "  -r  remove folders with everything in them\n";
+    case Command::kMv:
+      return "Renames the file or folder PATH of the FAT12 disk at POSITION to NEWPATH, or\n"
+             "moves it into NEWPATH when that is a folder; its bytes, dates and attributes\n"
+             "stay.\n"
+             "A name that exists already is refused.\n"
+             "\n"
+             "  --force  replace a file of that name (never a folder)\n";
   }
   return "";
+}
+
+// What the commands that change a disk's files share.
+constexpr const char* kDiskChanges =
+    "Paths on the disk have their names apart by \"/\" or \"\\\", each the long or the\n"
+    "short name; case does not count. Only the sectors of the disk that the change\n"
+    "alters are written, in place under CONTAINER.journal and the change lock, whatever\n"
+    "the file system; the change is refused when the disk changed since it was read.\n";
+
+bool ChangesADisksFiles(Command command) {
+  return command == Command::kPut || command == Command::kMkdir || command == Command::kRm ||
+         command == Command::kMv;
 }
 
 // How a change is written: the options of the commands that change a container.
@@ -147,8 +195,9 @@ std::string OverallHelp() {
 
 std::string CommandHelp(Command command) {
   return "Usage: " + Synopsis(command) + "\n\n" + Details(command) +
-         (ChangesTheContainer(command) ? kWays : "") + "\nPOSITION, FROM and TO are 0 to 4953.\n" +
-         kExitStatus;
+         (ChangesTheContainer(command) ? kWays : "") +
+         (ChangesADisksFiles(command) ? std::string("\n") + kDiskChanges : std::string()) +
+         "\nPOSITION, FROM and TO are 0 to 4953.\n" + kExitStatus;
 }
 
 std::string ShortUsage(std::optional<Command> command) {

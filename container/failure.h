@@ -41,6 +41,7 @@ enum class FailureKind {
   kListedChanged,  // the container is no longer the one listed, on which the change was decided
   kStageImages,    // the images of a batch could not be set aside in the temporary folder
   kImageChanged,   // an image file of a batch changed between its reading and the pass
+  kDiskChanged,    // the virtual disk is no longer the one read when the change was decided
 };
 
 struct Failure {

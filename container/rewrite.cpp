@@ -27,8 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using Source = Piece::Source;
 
-// Works out the plan for a container of the given length, or refuses.
-using Planner = std::function<Failure(std::uint64_t length, Plan& plan)>;
+// Works out the plan for the container as it stands locked (read through `container`, which
+// is the locked file), or refuses.
+using Planner = std::function<Failure(files::InputFile& container, Plan& plan)>;
 
 // The failures that concern the copy name it.
 Failure CopyFailure(FailureKind kind, const fs::path& copy) {
@@ -223,7 +224,7 @@ Failure Change(const fs::path& path, const Planner& planner, const PieceSources&
   if (lock.Held()) RemoveLeftoverCopies(lock.Path());
 
   Plan plan;
-  if (Failure refused = planner(lock.Container().Size(), plan)) return refused;
+  if (Failure refused = planner(lock.Container(), plan)) return refused;
   if (CopyLength(plan) > kMaxContainerSize) return Failure{FailureKind::kContainerFull};
   if (options.planned) options.planned(lock.Container().Stamp(), plan);
   if (WantsInPlace(lock, plan, options)) {
@@ -245,8 +246,8 @@ Failure RewriteContainer(const fs::path& path, BufferSpan buffer, RewriteMode mo
                          int count, const ProgressFn& progress, const ChangeOptions& options) {
   if (mode == rmInsertBlank) ClearBuffer(buffer);
   const std::uint64_t blanks = static_cast<std::uint64_t>(std::max(count, 0));
-  const Planner planner = [&](std::uint64_t length, Plan& plan) {
-    plan = PlanRewrite(mode, TargetOf(position), length, blanks);
+  const Planner planner = [&](files::InputFile& container, Plan& plan) {
+    plan = PlanRewrite(mode, TargetOf(position), container.Size(), blanks);
     return Failure{};
   };
   return Change(path, planner, {SlotImage(buffer), nullptr}, progress, options);
@@ -254,7 +255,8 @@ Failure RewriteContainer(const fs::path& path, BufferSpan buffer, RewriteMode mo
 
 Failure MoveDisk(const fs::path& path, int source, int target, const ProgressFn& progress,
                  const ChangeOptions& options) {
-  const Planner planner = [&](std::uint64_t length, Plan& plan) {
+  const Planner planner = [&](files::InputFile& container, Plan& plan) {
+    const std::uint64_t length = container.Size();
     const bool whole = source >= 0 && TargetOf(source) + kSlotSize <= length;
     if (!whole) return Failure{FailureKind::kIncompleteSource, source};
     plan = PlanMove(TargetOf(source), TargetOf(target), length);
@@ -267,11 +269,69 @@ Failure MoveDisk(const fs::path& path, int source, int target, const ProgressFn&
 
 Failure ImportImages(const fs::path& path, StagedImages& images, RewriteMode mode,
                      const ProgressFn& progress, const ChangeOptions& options) {
-  const Planner planner = [&](std::uint64_t length, Plan& plan) {
-    plan = PlanBatch(mode, images.Images(), length);
+  const Planner planner = [&](files::InputFile& container, Plan& plan) {
+    plan = PlanBatch(mode, images.Images(), container.Size());
     return Failure{};
   };
   return Change(path, planner, {{}, &images}, progress, options);
+}
+
+namespace {
+
+// The plan of a container whose disk area at `areaAt` differs from `before` where `after` says:
+// the container's own bytes but for the runs of changed 512-byte sectors, which come from the
+// slot image (whose area holds `after`).
+Plan PlanAreaChange(std::uint64_t length, std::uint64_t areaAt,
+                    std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  constexpr std::uint64_t kSector = 512;
+  Plan plan;
+  std::uint64_t kept = 0;  // the container's bytes taken so far
+  const auto take = [&plan](Source source, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) return;
+    if (!plan.empty() && plan.back().source == source &&
+        plan.back().offset + plan.back().length == offset) {
+      plan.back().length += size;
+    } else {
+      plan.push_back(Piece{source, offset, size});
+    }
+  };
+  for (std::uint64_t at = 0; at < after.size(); at += kSector) {
+    const std::uint64_t size = std::min<std::uint64_t>(kSector, after.size() - at);
+    if (std::equal(after.begin() + at, after.begin() + at + size, before.begin() + at)) continue;
+    take(Source::kContainer, kept, areaAt + at - kept);
+    take(Source::kSlotImage, areaAt + at, size);
+    kept = areaAt + at + size;
+  }
+  take(Source::kContainer, kept, length - kept);
+  return plan;
+}
+
+}  // namespace
+
+Failure ChangeDiskArea(const fs::path& path, int position, const AreaEditor& edit,
+                       const ProgressFn& progress, const ChangeOptions& options) {
+  std::vector<std::uint8_t> slot(kSlotSize, 0);
+  const Planner planner = [&](files::InputFile& container, Plan& plan) {
+    const std::uint64_t start = TargetOf(position);
+    const std::uint64_t length = container.Size();
+    if (position < 0 || start + kProbeSize > length) {
+      return Failure{FailureKind::kIncompleteSource, position};
+    }
+    const std::uint64_t held = std::min(kSlotSize, length - start);
+    const std::optional<std::size_t> read =
+        container.ReadAt(start, std::span(slot).first(static_cast<std::size_t>(held)));
+    if (!read || *read != held) return Failure{FailureKind::kReadContainer};
+    const auto before = std::span(slot).subspan(kHeaderSize, held - kHeaderSize);
+    std::vector<std::uint8_t> area(before.begin(), before.end());
+    if (Failure refused = edit(area)) return refused;
+    if (area.size() != before.size()) return Failure{FailureKind::kIncompleteSource, position};
+    plan = PlanAreaChange(length, start + kHeaderSize, before, area);
+    std::copy(area.begin(), area.end(), before.begin());
+    return Failure{};
+  };
+  ChangeOptions inPlace = options;
+  inPlace.way = WriteWay::kInPlace;
+  return Change(path, planner, {slot, nullptr}, progress, inPlace);
 }
 
 }  // namespace vrx

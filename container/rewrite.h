@@ -123,4 +123,20 @@ Failure MoveDisk(const std::filesystem::path& path, int source, int target,
 Failure ImportImages(const std::filesystem::path& path, StagedImages& images, RewriteMode mode,
                      const ProgressFn& progress = {}, const ChangeOptions& options = {});
 
+// A change of the disk area of one virtual disk, decided on its bytes as they stand under the
+// lock: `area` holds them (as far as the container holds the disk: shorter for a partial last
+// disk) and the editor changes them where they are, keeping their length, or refuses with its
+// failure (nothing is written).
+using AreaEditor = std::function<Failure(std::vector<std::uint8_t>& area)>;
+
+// Changes the disk area of the virtual disk at `position` in place, whichever way
+// options.way asks for other changes: only the 512-byte sectors that differ are written, under
+// the journal and the lock, so a cut-off change leaves the old disk or the new one, never a mix.
+// The slot header stays as it is. Refused as RewriteContainer refuses a change in place (kBusy,
+// kReadOnlyContainer, kListedChanged, kNoLock where no lock can be had, ...), with
+// kIncompleteSource when the container holds no disk at `position`, and with the editor's
+// failure. Where no journal name is free the change goes by the copy.
+Failure ChangeDiskArea(const std::filesystem::path& path, int position, const AreaEditor& edit,
+                       const ProgressFn& progress = {}, const ChangeOptions& options = {});
+
 }  // namespace vrx

@@ -57,6 +57,7 @@ struct FileDialogRequest {
   bool fileMustExist = false;
   bool overwritePrompt = false;
   bool showHidden = false;
+  bool multiple = false;  // several existing files may be chosen (FileDialogFiles)
 };
 
 // A popup menu as it comes up: its items' texts and states.
@@ -94,6 +95,13 @@ class ModalSeam {
   virtual std::optional<WideString> InputQuery(const InputRequest& request) = 0;
   // The chosen file's full path; nothing when cancelled.
   virtual std::optional<WideString> FileDialog(const FileDialogRequest& request) = 0;
+  // The chosen files' full paths, for a request with `multiple`; nothing when cancelled. Where
+  // a seam offers no choice of several, the one file FileDialog chooses.
+  virtual std::optional<std::vector<WideString>> FileDialogFiles(const FileDialogRequest& request) {
+    std::optional<WideString> one = FileDialog(request);
+    if (!one) return std::nullopt;
+    return std::vector<WideString>{*one};
+  }
   // The index of the chosen item (an enabled one); nothing when the menu was left.
   virtual std::optional<int> PopupMenu(const PopupRequest& request) = 0;
   // `title` and `label` say what is being written. The dialog is gone when the session is.

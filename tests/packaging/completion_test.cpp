@@ -91,6 +91,9 @@ const CompletionRow kRows[] = {
     {"FileAfterDoubleDash", {"list", "--", "-"}, {"-odd.vrx"}},
     {"BlankInAFileName", {"list", "my\\ d"}, {"my disks.vrx"}},
     {"NothingAfterTheLastOperand", {"export", "disks.vrx", "0", "x.d80", ""}, {}},
+    {"OptionsOfPut", {"put", "disks.vrx", "0", "x.d80", "-"}, {"--force", "--help", "--to"}},
+    {"ValueOfAnOptionDoesNotCount", {"put", "--to", "/GAMES", "disks.vrx", "1"}, {"1", "10", "11"}},
+    {"ValueOfAnOptionIsTyped", {"format", "disks.vrx", "0", "--label", ""}, {}},
 };
 
 class VrxCompletion : public ::testing::TestWithParam<CompletionRow> {

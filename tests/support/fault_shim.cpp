@@ -1,7 +1,9 @@
 // Preloaded into a program under test (LD_PRELOAD), makes system calls fail as some file
 // systems make them fail, as VREK_FAULTS asks: "nolock", every lock call fails with ENOLCK (some
 // network and FUSE file systems); "truncate-same", a truncate to the length the file already
-// has fails with EPERM (a FUSE FAT driver). Anything else goes to the C library's own call.
+// has fails with EPERM (a FUSE FAT driver); "eio-pwrite", every positioned write fails with EIO
+// (a card that fails under the writes in place), "eio-first-pwrite" only the first one (a card
+// that fails once, then takes the undo). Anything else goes to the C library's own call.
 #undef _FILE_OFFSET_BITS  // the plain names are defined here, not their 64-bit redirections
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -62,9 +65,29 @@ int Truncate(const char* name, int fd, Length length) {
   return next(fd, length);
 }
 
+template <typename Offset>
+ssize_t Pwrite(const char* name, int fd, const void* bytes, size_t count, Offset offset) {
+  static std::atomic<bool> failedOnce{false};
+  if (Faulty("eio-pwrite") || (Faulty("eio-first-pwrite") && !failedOnce.exchange(true))) {
+    errno = EIO;
+    return -1;
+  }
+  using Call = ssize_t (*)(int, const void*, size_t, Offset);
+  static const Call next = Next<Call>(name);
+  return next(fd, bytes, count, offset);
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  return Pwrite("pwrite", fd, bytes, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
+  return Pwrite("pwrite64", fd, bytes, count, offset);
+}
 
 // Every command of fcntl takes one word or none: it is passed on as a pointer, as the C
 // library itself reads it.

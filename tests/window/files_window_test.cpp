@@ -81,9 +81,13 @@ TEST_P(FilesPopup, FilesOnThisDiskOnlyForAFat12DiskAndWhyNot) {
   const std::optional<vcl::ScriptedRequest> menu = ContextMenu(row.position, row.keyboard);
   ASSERT_TRUE(menu.has_value());
   EXPECT_EQ(Selected(), row.position);  // the line it is about
-  ASSERT_EQ(menu->items.size(), 1u);
+  // Files on this disk…, then Format as PC floppy…, which any disk may take.
+  ASSERT_EQ(menu->items.size(), 2u);
   const vcl::ScriptedRequest::Item& item = menu->items.front();
-  EXPECT_EQ(form->PopupMenu1->Items(), std::vector<vcl::TMenuItem*>{form->Filesonthisdisk1});
+  EXPECT_EQ(form->PopupMenu1->Items(),
+            (std::vector<vcl::TMenuItem*>{form->Filesonthisdisk1, form->FormatFloppy2}));
+  EXPECT_EQ(menu->items[1].caption, U("Format as PC floppy…"));
+  EXPECT_TRUE(menu->items[1].enabled);
   EXPECT_EQ(item.caption, U("Files on this disk…"));
   EXPECT_EQ(item.enabled, row.enabled);
   EXPECT_EQ(form->Filesonthisdisk1->Hint(), row.hint);

@@ -79,6 +79,7 @@ TEST_F(StartTest, FormAsDesigned) {
                                      {form->Findnext1, "Find next", vcl::VK_F3},
                                      {form->N4, "-", vcl::scNone},
                                      {form->Quit1, "Quit", 'Q' | vcl::scCtrl}};
+  const std::string formatCaption = text::Cp1250("  Format as PC floppy…");
   const std::vector<ItemRow> image = {
       {form->Createnewdisk1, "  Create empty disk", 'N' | vcl::scCtrl},
       {form->Deletedisk2, "  Delete disk", vcl::VK_DELETE | vcl::scShift},
@@ -88,6 +89,7 @@ TEST_F(StartTest, FormAsDesigned) {
       {form->ExportD4080file1, "  Export D40/80 image", 'E' | vcl::scCtrl},
       {form->N2, "-", vcl::scNone},
       {form->Moveup1, "  Move disk", 'M' | vcl::scCtrl},
+      {form->FormatFloppy1, formatCaption.c_str(), vcl::scNone},
   };
   const std::vector<ItemRow> help = {{form->About1, "About", vcl::VK_F1}};
   const std::vector<std::pair<vcl::TMenuItem*, const std::vector<ItemRow>*>> menus = {

@@ -129,6 +129,13 @@ class QtModal : public ModalSeam {
   }
 
   std::optional<WideString> FileDialog(const FileDialogRequest& request) override {
+    const std::optional<std::vector<WideString>> chosen = FileDialogFiles(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return chosen->front();
+  }
+
+  std::optional<std::vector<WideString>> FileDialogFiles(
+      const FileDialogRequest& request) override {
     QFileDialog dialog(QtDialogParent());
     // Qt's own dialog: the same on every desktop, and drivable by the end-to-end tests.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -143,7 +150,9 @@ class QtModal : public ModalSeam {
       dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     } else {
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
-      dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+      dialog.setFileMode(request.multiple        ? QFileDialog::ExistingFiles
+                         : request.fileMustExist ? QFileDialog::ExistingFile
+                                                 : QFileDialog::AnyFile);
     }
     if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(ToQString(request.defaultSuffix));
     if (!request.initialDir.empty()) dialog.setDirectory(ToQString(request.initialDir));
@@ -157,7 +166,9 @@ class QtModal : public ModalSeam {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return ToWide(chosen.front());
+    std::vector<WideString> files;
+    for (const QString& file : chosen) files.push_back(ToWide(file));
+    return files;
   }
 
   std::optional<int> PopupMenu(const PopupRequest& request) override {

@@ -252,7 +252,7 @@ std::wstring FilterText(const std::vector<FileFilter>& filters) {
   return text;
 }
 
-std::optional<WideString> FileNameDialog(const FileDialogRequest& request) {
+std::optional<std::vector<WideString>> FileNameDialog(const FileDialogRequest& request) {
   std::wstring file(32768, L'\0');
   std::copy_n(Wide(request.fileName), std::min(request.fileName.size(), file.size() - 1),
               file.begin());
@@ -273,9 +273,23 @@ std::optional<WideString> FileNameDialog(const FileDialogRequest& request) {
   if (request.fileMustExist) dialog.Flags |= OFN_FILEMUSTEXIST;
   if (request.overwritePrompt) dialog.Flags |= OFN_OVERWRITEPROMPT;
   if (request.showHidden) dialog.Flags |= OFN_FORCESHOWHIDDEN;
+  if (request.multiple && !request.save) dialog.Flags |= OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
   const BOOL chosen = request.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;
-  return FromWide(file.c_str());
+  // Several files come as the folder, then each name, every one ended by a zero; one file as
+  // its full path.
+  std::vector<WideString> files;
+  const std::wstring first(file.c_str());
+  if (!request.multiple || dialog.nFileOffset <= first.size()) {
+    files.push_back(FromWide(first.c_str()));
+    return files;
+  }
+  for (std::size_t at = first.size() + 1; at < file.size() && file[at] != L'\0';) {
+    const std::wstring name(file.c_str() + at);
+    files.push_back(FromWide((first + L"\\" + name).c_str()));
+    at += name.size() + 1;
+  }
+  return files;
 }
 
 template <typename T>
@@ -428,7 +442,16 @@ class Win32Modal : public ModalSeam {
   }
 
   std::optional<WideString> FileDialog(const FileDialogRequest& request) override {
-    return request.folder ? FolderDialog(request) : FileNameDialog(request);
+    if (request.folder) return FolderDialog(request);
+    const std::optional<std::vector<WideString>> chosen = FileNameDialog(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return chosen->front();
+  }
+
+  std::optional<std::vector<WideString>> FileDialogFiles(
+      const FileDialogRequest& request) override {
+    if (request.folder) return ModalSeam::FileDialogFiles(request);
+    return FileNameDialog(request);
   }
 
   std::optional<int> PopupMenu(const PopupRequest& request) override {
