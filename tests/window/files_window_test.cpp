@@ -1,11 +1,15 @@
 // Looking inside a disk from the window: the list's popup menu on each kind of disk, the files
 // window held against the core and against mtools' view of a real floppy, Extract… into a
 // folder (asked, refused, failed) and the files a drag carries.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "diskimage/disk_files.h"
 #include "platform/text/cp1250.h"
+#include "tests/cli/vrx_runner.h"
+#include "tests/support/disk_builders.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/file_systems.h"
 #include "tests/window/look_inside_fixture.h"
@@ -398,6 +402,97 @@ TEST_F(DragTest, ADragOfADamagedFileIsRefusedWithItsReason) {
   EXPECT_EQ(modal.Last().parent, window);
   EXPECT_TRUE(DragFolders().empty());  // nothing left behind
 }
+
+// Every folder under `folder`, by its path below it.
+std::vector<std::string> FoldersUnder(const fs::path& folder) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) continue;
+    const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
+    folders.push_back("/" + std::string(relative.begin(), relative.end()));
+  }
+  std::ranges::sort(folders);
+  return folders;
+}
+
+// A disk of its own, the whole of it extracted through the files window into `into`.
+class ExtractAllTest : public LookInsideTest {
+ protected:
+  void ExtractAll(int position, const fs::path& into) {
+    FilesWindow* window = OpenFiles(position);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> top;
+    for (const vcl::TTreeNode* node : window->Tree()->Children(nullptr)) {
+      top.push_back("/" + TextOf(node, 0));
+    }
+    SelectPaths(window->Tree(), top);
+    fs::create_directories(into);
+    modal.AnswerFile(Q(into)).AcknowledgeOkBoxes();
+    window->ExtractSelection();
+  }
+};
+
+// Names that this system's folders cannot take as they are (on Windows: devices, trailing dots
+// and blanks, reserved characters) come out of the window as `vrx get` writes them: the same
+// names, folders and bytes.
+TEST_F(ExtractAllTest, NamesAFolderCannotTakeComeOutAsVrxGetWritesThem) {
+  Fat12Image disk("NAZVY");
+  auto root = disk.Root();
+  const std::vector<std::pair<const char*, std::u16string>> names = {
+      {"CON     TXT", u"CON"},       {"AUX     TXT", u"aux.txt"},  {"TECKA   TXT", u"tečka."},
+      {"MEZERA  TXT", u"mezera "},   {"DVOJTE~1TXT", u"a:b.txt"},  {"OTAZNI~1TXT", u"proč?.txt"},
+      {"HVEZDA  TXT", u"hvězda*"},   {"ROURA   TXT", u"roura|x"},  {"UVOZOV~1TXT", u"\"uvozovky\""},
+      {"SIPKY   TXT", u"<šipky>"},   {"NUL     TXT", u"NUL.txt"},  {"COM1    TXT", u"com1"},
+      {"DOBRY   TXT", u"dobrý.txt"},
+  };
+  std::uint32_t seed = 40;
+  for (const auto& [name11, longName] : names) {
+    disk.AddFile(root, name11, longName, Pattern(100 + seed, seed));
+    ++seed;
+  }
+  auto device = disk.AddFolder(root, "LPT1       ", u"LPT1");
+  disk.AddFile(device, "UVNITR  TXT", u"uvnitř.txt", Pattern(50, 99));
+  const fs::path container = OpenContainer(MakeSlot({}, disk.Data()));
+
+  ExtractAll(0, dir / "window");
+  fs::create_directories(dir / "vrx");
+  const testing_support::Outcome got =
+      cli_test::RunVrx({"get", Q(container), "0", "--all", Q(dir / "vrx")});
+  ASSERT_EQ(got.status, 0) << got.err;
+
+  const auto written = FilesUnder(dir / "window");
+  EXPECT_EQ(written.size(), names.size() + 1);
+  EXPECT_EQ(written, FilesUnder(dir / "vrx"));
+  EXPECT_EQ(FoldersUnder(dir / "window"), FoldersUnder(dir / "vrx"));
+}
+
+#ifdef _WIN32
+// A real floppy that mkfs.fat and mcopy made on Linux, extracted whole through the window under
+// Wine, against mtools' own copy of it: the same names, folders, sizes and bytes. The floppy,
+// in a container, and mtools' copy come from scripts/check-windows-release.sh, which names their
+// folder in VREK_MTOOLS_SAMPLE. (On Linux, ExtractWritesTheSelectionAsMcopyPutItOn.)
+TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
+  const char* sample = std::getenv("VREK_MTOOLS_SAMPLE");
+  if (!sample) {
+    GTEST_SKIP() << "mkfs.fat and mtools are Linux programs: scripts/check-windows-release.sh "
+                    "makes the floppy and mtools' copy of it, and runs this";
+  }
+  const fs::path folder = fs::path(std::u8string(sample, sample + std::strlen(sample)));
+  const fs::path container = dir / "sample.vrx";
+  fs::copy_file(folder / "sample.vrx", container);
+  modal.AnswerFile(Q(container));
+  form->Open1->Click();
+  ASSERT_EQ(Lines().size(), 1u);
+  modal.Clear();
+
+  ExtractAll(0, dir / "window");
+  const auto written = FilesUnder(dir / "window");
+  const auto copied = FilesUnder(folder / "mcopy");
+  ASSERT_FALSE(copied.empty());
+  EXPECT_EQ(written, copied);
+  EXPECT_EQ(FoldersUnder(dir / "window"), FoldersUnder(folder / "mcopy"));
+}
+#endif
 
 }  // namespace
 }  // namespace window_test

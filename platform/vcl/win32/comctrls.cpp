@@ -464,6 +464,15 @@ TTreeView::TTreeView(TForm* owner) : TControl(owner, MakeTree(owner)) {
       case LVN_GETINFOTIPW:
         win32::InfoTip(view, reinterpret_cast<NMLVGETINFOTIPW&>(header));
         return 0;
+      case LVN_BEGINDRAG: {
+        // The files the selection carries (nothing: no drag); not while a command runs, and a
+        // failure is said in a box.
+        if (!OnDragFiles) return 0;
+        std::vector<std::filesystem::path> files;
+        Application->HandleMessage([&] { files = OnDragFiles(); });
+        if (!files.empty()) win32::DragFilesOut(files);
+        return 0;
+      }
       default:
         return 0;
     }
