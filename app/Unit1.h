@@ -9,6 +9,7 @@
 #include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
+#include "diskimage/disk_listing.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
@@ -135,7 +136,8 @@ class TForm1 : public vcl::TForm {
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
   // Tells what the recovery of an interrupted change at `path` did, where there is anything to
-  // tell: a change undone (a warning), a journal that stays (an error).
+  // tell: a change undone (a warning), a journal that stays, files at a journal's name that
+  // were not applied (errors).
   void ShowRecovery(const vrx::Recovery& recovery, const vcl::AnsiString& path);
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
@@ -154,9 +156,10 @@ class TForm1 : public vcl::TForm {
   // Writes the images of a batch into ContainerPath in one pass.
   vrx::Failure ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
                             const vrx::ChangeOptions& options);
-  // The options of a change decided on the list shown (which disk to write over, delete or
-  // move): refused when the container is no longer the one listed.
-  vrx::ChangeOptions DecidedOnTheList() const;
+  // The options of a change decided on the list shown that writes over, deletes or moves the
+  // `count` disks from `first` on: refused when the container is no longer the one listed, or
+  // one of those disks no longer begins as listed.
+  vrx::ChangeOptions DecidedOnTheList(int first, int count) const;
   // The import dialog; false when it was cancelled or the chosen name cannot be used (then
   // reported).
   bool ChooseImportFile();
@@ -166,8 +169,10 @@ class TForm1 : public vcl::TForm {
 
   // What the last LoadImage found, for the import's report.
   diskimage::LoadedImage lastLoad_;
-  // The container as the list shows it (the last scan that opened it).
-  files::FileStamp listed_;
+  // The container as the list shows it (the last scan that opened it): each line's disk, its
+  // kind and first bytes, and the container's stamp.
+  friend class ListFiller;
+  diskimage::DiskListing listing_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
   std::vector<vcl::WideString> unusableDropped_;
   // The files windows open, for the lines of this listing.

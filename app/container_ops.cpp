@@ -16,15 +16,14 @@
 
 using namespace vcl;
 
-namespace {
-
-// Rebuilds ListBox1 while the core scans, one line per virtual disk.
+// Rebuilds ListBox1, and the listing it shows, while the core scans, one line per virtual disk.
 class ListFiller : public vrx::ScanListener {
  public:
   explicit ListFiller(TForm1& form) : form_(form) {}
   void ContainerOpened() override {
     form_.DiskCount = 0;
     form_.ListBox1->Items->Clear();
+    form_.listing_.disks.clear();
   }
   std::uint64_t DescribeDisk(int position) override {
     form_.DiskCount = position;
@@ -34,6 +33,8 @@ class ListFiller : public vrx::ScanListener {
  private:
   TForm1& form_;
 };
+
+namespace {
 
 // Refusals before the copy was begun change nothing, so the list stays as it is.
 bool CopyWasBegun(vrx::FailureKind kind) {
@@ -46,8 +47,11 @@ bool CopyWasBegun(vrx::FailureKind kind) {
     case vrx::FailureKind::kContainerFull:
     case vrx::FailureKind::kIncompleteSource:
     case vrx::FailureKind::kOpenJournal:
-    case vrx::FailureKind::kForeignJournal:
     case vrx::FailureKind::kUndoFailed:
+    case vrx::FailureKind::kJournalWaits:
+    case vrx::FailureKind::kNoLock:
+    case vrx::FailureKind::kReadOnlyContainer:
+    case vrx::FailureKind::kUntrustedLink:
     case vrx::FailureKind::kStageImages:
       return false;
     default:
@@ -65,18 +69,16 @@ void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   // The copy's native name is UTF-8, as every path the window hands to the core.
   const vrx::MessageText message =
       vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
-  if (!message.text.empty()) Application->MessageBox(message.text, message.caption, MB_ICONERROR);
+  // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
+  const bool note = failure.kind == vrx::FailureKind::kChangeUndone ||
+                    failure.kind == vrx::FailureKind::kLeftoverCopy;
+  if (!message.text.empty()) {
+    Application->MessageBox(message.text, message.caption, note ? MB_ICONWARNING : MB_ICONERROR);
+  }
 }
 
 void TForm1::ShowRecovery(const vrx::Recovery& recovery, const AnsiString& path) {
-  const vrx::Failure note = vrx::RecoveryNote(recovery);
-  if (note.kind != vrx::FailureKind::kChangeUndone) {
-    ShowFailure(note, path);
-    return;
-  }
-  // Nothing is lost: the container is as it was before the change that was cut off.
-  const vrx::MessageText message = vrx::FailureMessage(note, path);
-  Application->MessageBox(message.text, message.caption, MB_ICONWARNING);
+  for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) ShowFailure(note, path);
 }
 
 void TForm1::ShowImportReport(const vrx::ImportReport& report,
@@ -110,9 +112,11 @@ AnsiString TForm1::PadNumber(int number, int width, const AnsiString& pad) {
 }
 
 int TForm1::DescribeDisk(int position) {
-  const auto disk = diskimage::IdentifyDisk(vrx::ProbeArea(Buffer()), UnknownDiskText);
-  ListBox1->Items->Add(diskimage::ListLine(position, disk));
-  return static_cast<int>(disk.imageSize);
+  listing_.disks.push_back(
+      diskimage::DescribeListed(position, vrx::ProbeArea(Buffer()), UnknownDiskText));
+  const diskimage::ListedDisk& listed = listing_.disks.back();
+  ListBox1->Items->Add(listed.line);
+  return static_cast<int>(listed.disk.imageSize);
 }
 
 int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOnly) {
@@ -131,16 +135,16 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
     return 0;
   }
   DiskCount = result.diskCount;
-  listed_ = result.stamp;
+  listing_.scan = result;
   Image1->SetEnabled(true);
   if (result.exported) ShowFailure(result.exported, ExportPath);
   if (result.listing) ShowFailure(result.listing, path);
   return 1;
 }
 
-vrx::ChangeOptions TForm1::DecidedOnTheList() const {
+vrx::ChangeOptions TForm1::DecidedOnTheList(int first, int count) const {
   vrx::ChangeOptions options;
-  options.listed = listed_;
+  listing_.DecideOn(first, count, options);
   return options;
 }
 
@@ -163,8 +167,10 @@ vrx::Failure TForm1::RunRewrite(
               told);
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
-  // A journal that stays is told by the failure it causes.
-  if (recovered.kind == vrx::RecoveryKind::kUndone) ShowRecovery(recovered, path);
+  // A journal that stays is told by the failure it causes; what was never applied was told when
+  // the container was listed.
+  if (recovered.kind == vrx::RecoveryKind::kUndone)
+    ShowFailure({vrx::FailureKind::kChangeUndone}, path);
   ShowFailure(failure, path);
   if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
   return failure;

@@ -19,7 +19,7 @@ void TForm1::Deletedisk2Click(TObject* /*Sender*/) {
   if (n != kCancelResult && n < ListBox1->Items->Count()) {
     ConfirmDataLoss(n, cfSingle, false);
     // The question was about the disk the list shows at n.
-    Rewrite(ContainerPath, vrx::rmDelete, n, 0, DecidedOnTheList());
+    Rewrite(ContainerPath, vrx::rmDelete, n, 0, DecidedOnTheList(n, 1));
   }
   StatusBar1->SetSimpleText(ReadyText);
 }
@@ -46,7 +46,7 @@ void TForm1::Moveup1Click(TObject* /*Sender*/) {
   const int src = ListBox1->ItemIndex();
   if (n != kCancelResult && src >= 0 && n != src) {
     // The disk to move was picked on the list shown, before the load lists the container again.
-    const vrx::ChangeOptions picked = DecidedOnTheList();
+    const vrx::ChangeOptions picked = DecidedOnTheList(src, 1);
     // The load leaves the moved disk in the slot image; the move itself is one pass, so the
     // disk is never only in memory. A container that cannot be opened is reported once.
     if (ScanContainer(ContainerPath, src, 1) && MoveDisk(src, n, picked)) {

@@ -47,7 +47,7 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
         const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
         // Writing over was confirmed for the disk the list shows at n.
         const vrx::ChangeOptions options =
-            mode == vrx::rmReplace ? DecidedOnTheList() : vrx::ChangeOptions{};
+            mode == vrx::rmReplace ? DecidedOnTheList(n, 1) : vrx::ChangeOptions{};
         const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0, options));
         if (imported && !leftOut.text.empty()) report.leftOut.push_back(leftOut.text);
       } else if (const vrx::Failure failure = diskimage::LoadFailure(lastLoad_.status)) {
@@ -102,8 +102,9 @@ void TForm1::ImportDroppedFiles() {
   if (n != kCancelResult) {
     const vrx::RewriteMode mode = ChooseImportMode(n, cfBatch);
     // Writing over was confirmed for the disks the list shows.
-    const vrx::ChangeOptions options =
-        mode == vrx::rmReplace ? DecidedOnTheList() : vrx::ChangeOptions{};
+    const vrx::ChangeOptions options = mode == vrx::rmReplace
+                                           ? DecidedOnTheList(n, ListBox3->Items->Count())
+                                           : vrx::ChangeOptions{};
     vrx::ImportReport report;
     std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
     vrx::BatchSteps steps;

@@ -53,23 +53,38 @@ int Finish(const vrx::Failure& failure, const Arguments& arguments) {
   return failure ? kFailure : kSuccess;
 }
 
-// How the command's change is written, and what it expects to find: the container as
-// `listed`, when the change was decided on a listing (a question asked, a position checked).
-vrx::ChangeOptions Options(const Arguments& arguments,
-                           const std::optional<files::FileStamp>& listed = std::nullopt) {
+// How the command's change is written.
+vrx::ChangeOptions Options(const Arguments& arguments) {
   vrx::ChangeOptions options;
   options.way = arguments.inPlace ? vrx::WriteWay::kInPlace
                 : arguments.copy  ? vrx::WriteWay::kCopy
                                   : vrx::WriteWay::kByFileSystem;
-  options.listed = listed;
   // A change cut off since the command began (in another program) is told as at the start; a
-  // journal that stays is told by the change it refuses.
+  // journal that stays is told by the change it refuses, and what was never applied was told
+  // at the start.
   options.recovered = [&arguments](const vrx::Recovery& recovery) {
     if (recovery.kind == vrx::RecoveryKind::kUndone) {
-      PrintFailure(vrx::RecoveryNote(recovery), arguments.container);
+      PrintFailure(vrx::Failure{vrx::FailureKind::kChangeUndone}, arguments.container);
     }
   };
   return options;
+}
+
+// The options of a change decided on `listing` that overwrites or removes `count` disks from
+// `first` on: only that container, with those disks as listed.
+vrx::ChangeOptions DecidedOn(const Arguments& arguments, const Listing& listing, int first,
+                             int count) {
+  vrx::ChangeOptions options = Options(arguments);
+  listing.DecideOn(first, count, options);
+  return options;
+}
+
+// Before a question: a container this user may not change is refused with the reason, so that
+// nobody answers for nothing. False after saying why.
+bool MayChange(const Arguments& arguments) {
+  const vrx::Failure refused = vrx::MayChange(NativePath(arguments.container));
+  PrintFailure(refused, arguments.container);
+  return !refused;
 }
 
 vrx::Failure Rewrite(const Arguments& arguments, vrx::BufferSpan buffer, vrx::RewriteMode mode,
@@ -107,15 +122,17 @@ int ImportCommand(const Arguments& arguments) {
   const int count = static_cast<int>(arguments.files.size());
   const vrx::RewriteMode mode = arguments.rewrite ? vrx::rmReplace : vrx::rmInsert;
   // Writing over asks when any position it writes holds a recognised disk.
-  if (arguments.rewrite && listing.AnyRecognised(arguments.position, count)) {
+  if (arguments.rewrite && listing.LosesRecognisedDisk(arguments.position, count)) {
+    if (!MayChange(arguments)) return kFailure;
     const vrx::MessageText question = count == 1
                                           ? vrx::DataLossQuestion(arguments.position)
                                           : vrx::BatchDataLossQuestion(count, arguments.position);
     if (!ConfirmDataLoss(question, arguments.yes)) return kFailure;
   }
   // Writing over is decided on the listing: on another container it could destroy other disks.
-  const vrx::ChangeOptions options =
-      Options(arguments, arguments.rewrite ? std::optional(listing.scan.stamp) : std::nullopt);
+  const vrx::ChangeOptions options = arguments.rewrite
+                                         ? DecidedOn(arguments, listing, arguments.position, count)
+                                         : Options(arguments);
 
   InterruptCatcher interrupts;
   vrx::ImportReport report;
@@ -182,18 +199,19 @@ int DeleteCommand(const Arguments& arguments) {
   if (!ListWhole(arguments, buffer.Span(), listing)) return kFailure;
   if (!listing.HasLine(arguments.position)) {
     PrintError("position " + std::to_string(arguments.position) +
-               " holds no virtual disk (the last is " + std::to_string(listing.lines.size() - 1) +
+               " holds no virtual disk (the last is " + std::to_string(listing.disks.size() - 1) +
                "): nothing was deleted.");
     return kFailure;
   }
-  if (listing.AnyRecognised(arguments.position, 1) &&
-      !ConfirmDataLoss(vrx::DataLossQuestion(arguments.position), arguments.yes)) {
+  if (listing.LosesRecognisedDisk(arguments.position, 1) &&
+      (!MayChange(arguments) ||
+       !ConfirmDataLoss(vrx::DataLossQuestion(arguments.position), arguments.yes))) {
     return kFailure;
   }
   InterruptCatcher interrupts;
   // The position was checked, and the question asked, on the listing: only that container.
   return Finish(Rewrite(arguments, buffer.Span(), vrx::rmDelete, arguments.position, 0,
-                        Options(arguments, listing.scan.stamp)),
+                        DecidedOn(arguments, listing, arguments.position, 1)),
                 arguments);
 }
 

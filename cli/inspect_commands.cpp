@@ -1,6 +1,7 @@
 // The commands that read a container: list, export and verify.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -8,6 +9,7 @@
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "container/copy_file.h"
 #include "platform/console/console.h"
 
 namespace cli {
@@ -25,7 +27,7 @@ int ListCommand(const Arguments& arguments) {
   if (arguments.json) {
     const Listing listing = ListContainer(arguments.container, buffer.Span());
     scan = listing.scan;
-    if (scan.opened) PrintOut(ListingJson(listing.lines));
+    if (scan.opened) PrintOut(ListingJson(listing.disks));
   } else {
     // Each line goes out as it is found: nothing grows with the container.
     scan = EachListed(arguments.container, buffer.Span(), [](const ListedDisk& listed) {
@@ -47,7 +49,7 @@ int ExportCommand(const Arguments& arguments) {
   const vrx::ScanResult& scan = listing.scan;
   if (scan.listing) {
     PrintFailure(scan.listing, arguments.container);
-  } else if (!scan.copied) {
+  } else if (!scan.copied && !scan.exported) {
     // No list line there, or the line of a container shorter than one probe: the window
     // exports nothing either.
     PrintError("position " + std::to_string(arguments.position) +
@@ -80,7 +82,7 @@ int VerifyCommand(const Arguments& arguments) {
   }
   // The scan identifies every virtual disk whose first bytes are there, a partial one too.
   for (int position = 0; position < listing.scan.diskCount; ++position) {
-    const ListedDisk& listed = listing.lines[static_cast<std::size_t>(position)];
+    const ListedDisk& listed = listing.disks[static_cast<std::size_t>(position)];
     std::printf("%6d  %s%s\n", position, KindName(listed.disk.kind),
                 static_cast<std::uint64_t>(position) == whole ? " (partial)" : "");
   }
@@ -95,6 +97,11 @@ int VerifyCommand(const Arguments& arguments) {
     PrintError("more than " + std::to_string(vrx::kMaxDisks) +
                " virtual disks: longer than the largest container (" +
                std::to_string(vrx::kMaxContainerSize) + " bytes).");
+  }
+  // What a change by the copy that was cut off left: up to a container's worth of the card.
+  if (const std::optional<std::filesystem::path> copy =
+          vrx::LeftoverCopyBeside(NativePath(arguments.container))) {
+    PrintFailure({vrx::FailureKind::kLeftoverCopy, -1, *copy}, arguments.container);
   }
   // A file longer than any container was said above, in so many words.
   if (listing.scan.listing.kind != vrx::FailureKind::kTooManyDisks) {

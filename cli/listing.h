@@ -1,4 +1,5 @@
-// A container listed as the window lists it: each virtual disk identified, with its list line.
+// A container listed as the window lists it, for vrx: the typed listing of the core, by the
+// names of the command line.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "container/layout.h"
 #include "container/scan.h"
+#include "diskimage/disk_listing.h"
 #include "diskimage/identify.h"
 
 namespace cli {
@@ -23,22 +25,9 @@ class WorkingBuffer {
   std::unique_ptr<std::uint8_t[]> bytes_;
 };
 
-struct ListedDisk {
-  int position = 0;
-  diskimage::DiskDescription disk;
-  std::string line;  // Windows-1250
-};
-
-struct Listing {
-  vrx::ScanResult scan;
-  std::vector<ListedDisk> lines;  // the window's list: line i is position i
-
-  // Whether the window would list a line at `position` (commands on a position act only there).
-  bool HasLine(int position) const;
-  // Whether a recognised virtual disk, whose loss must be confirmed, is listed at any of
-  // `count` positions from `first` on (one position per image a rewriting import writes).
-  bool AnyRecognised(int first, int count) const;
-};
+// The typed listing of the core, as both front ends read it.
+using ListedDisk = diskimage::ListedDisk;
+using Listing = diskimage::DiskListing;
 
 // "sdos", "fat12" or "unknown".
 const char* KindName(diskimage::DiskKind kind);

@@ -17,15 +17,17 @@ int Run(const cli::Arguments& arguments) {
   using cli::Command;
   // Every command opens its container after a change cut off there is undone: the listing of a
   // half-written container would mislead, and a change must start from a whole one. A change
-  // under way in another program is left to it. A journal that stays (another file's, or one
-  // that could not be undone) refuses a change, which then says so itself.
-  const vrx::Failure note =
-      vrx::RecoveryNote(vrx::RecoverContainer(cli::NativePath(arguments.container)));
+  // under way in another program is left to it. What stands at a journal's name and is not ours,
+  // or proves no change of this container, is named and left alone. A journal of ours that
+  // stays (it could not be undone, or no lock can be had) refuses a change, which says so.
+  const vrx::Recovery recovery = vrx::RecoverContainer(cli::NativePath(arguments.container));
   const bool changes = arguments.command == Command::kImport ||
                        arguments.command == Command::kCreate ||
                        arguments.command == Command::kDelete || arguments.command == Command::kMove;
-  if (note.kind == vrx::FailureKind::kChangeUndone || !changes) {
-    cli::PrintFailure(note, arguments.container);
+  const vrx::Failure refusal = vrx::RecoveryRefusal(recovery);
+  for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) {
+    // A change that a journal refuses says so itself.
+    if (!changes || note != refusal) cli::PrintFailure(note, arguments.container);
   }
   switch (arguments.command) {
     case Command::kList:

@@ -32,7 +32,8 @@ const char* Details(Command command) {
              "move up by one; a position past the last disk appends. A file that cannot be\n"
              "read is skipped, and keeps its position. Every file is read first; then all the\n"
              "images go into the container in one pass, and should it fail, none does. Files\n"
-             "past position 4953 are not imported; the files left are named.\n"
+             "past position 4953 are appended too; a batch that would make more than 4954\n"
+             "disks is refused whole.\n"
              "\n"
              "  --rewrite  write over the disks at POSITION, POSITION+1, ... instead\n"
              "  --yes      write over recognised (SDOS or FAT12) disks without asking; without\n"
@@ -53,8 +54,9 @@ const char* Details(Command command) {
              "FROM must be a whole virtual disk of the container.\n";
     case Command::kVerify:
       return "Checks CONTAINER: its length, the number of whole virtual disks, a partial last\n"
-             "disk, and each disk's kind (sdos, fat12 or unknown). Exits with 1 when the length\n"
-             "is not a whole number of disks, or exceeds 4954 disks.\n";
+             "disk, and each disk's kind (sdos, fat12 or unknown), and names a copy that a\n"
+             "change cut off left beside it. Exits with 1 when the length is not a whole number\n"
+             "of disks, or exceeds 4954 disks.\n";
     case Command::kFiles:
       return "Lists the folder FOLDER (the root folder when it is left out) of the FAT12 disk at\n"
              "POSITION, one line per file or folder, as ls -l would: the attributes (d folder,\n"
@@ -130,8 +132,8 @@ std::string OverallHelp() {
          "undone when the container is next opened. Any other change writes a complete copy\n"
          "(CONTAINER.new), makes it durable and renames it over CONTAINER. Either way the\n"
          "container is never left half changed. One change at a time: while another program\n"
-         "changes the container, a change waits a moment, then is refused. Listing and export\n"
-         "never wait.\n"
+         "changes the container, a change waits a moment, then is refused. Listing never\n"
+         "waits; an export waits a moment for a change in place of its disk to end.\n"
          "\n"
          "Commands:\n" +
          AllSynopses() +

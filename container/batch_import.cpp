@@ -20,7 +20,9 @@ BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files,
     const std::vector<std::string> current = files();
     if (i >= current.size()) break;
     const auto rest = [&] { return std::vector<std::string>(current.begin() + i, current.end()); };
-    if (position > kLastPosition || !staged) {
+    // Positions past the last one append, as at or beyond the end: the pass refuses the batch
+    // whole should the container then hold more than kMaxDisks disks.
+    if (!staged) {
       left = rest();
       break;
     }

@@ -44,8 +44,10 @@ struct BatchOutcome {
 // pass (StagedImages, with a scratch file in `stagingFolder`, the temporary folder unless told:
 // a regular file that did not change while it was read by name, to be read again, anything else
 // by its bytes); then writes them all in one pass, unless none could be read. A file that cannot be
-// read keeps its position, so the next one still goes one further. Files whose positions would lie
-// past the last one are not imported. `files` is read afresh before every file. The batch lands
+// read keeps its position, so the next one still goes one further. Positions past the last one
+// (kLastPosition) lie beyond the end of any container, so those files are appended, as one
+// file's import there is; whether the container can take them all is decided by the pass, whole,
+// before the first byte is written. `files` is read afresh before every file. The batch lands
 // whole or not at all: when its write fails or is refused, or the images cannot be set aside, every
 // file that was read and every file left is named in notImported.
 BatchOutcome ImportBatch(const std::function<std::vector<std::string>()>& files, int first,

@@ -2,22 +2,25 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "container/own_names.h"
 #include "platform/files/files.h"
 
 namespace vrx {
 
-// The copy of the file at `path` is written to `path` + ".new".
-std::filesystem::path CopyPathFor(const std::filesystem::path& path);
-
-// The copy's name where CopyPathFor's is too long for the file system: in the same folder, the
-// first 32 bytes of the file's name (cut before a character that would not fit whole), "~",
-// 16 hexadecimal digits of a hash of the whole name, and ".new". The same file always gets the
-// same name, so that a copy left behind by a crash is found again.
-std::filesystem::path ShortCopyPathFor(const std::filesystem::path& path);
-
 // Creates the copy of the file at `path` (files::CreateCopy), named by CopyPathFor or, where
 // that name is too long, by ShortCopyPathFor. `name` is set to the name tried last.
 files::Creation CreateCopyBeside(const std::filesystem::path& path, std::filesystem::path& name);
+
+// Whether the file at `copy` (a copy's name beside `container`) may be a copy that a change cut
+// off left behind: a regular file of this user's (of anyone's where the file system keeps no
+// owners: FAT, exFAT, Windows) whose lock nobody holds. Only under the container's lock is that
+// sure: a change by the copy holds it while its copy is written.
+bool IsLeftoverCopy(const std::filesystem::path& container, const std::filesystem::path& copy);
+
+// The copy that a change cut off left beside the container at `path` (links resolved) while no
+// change holds the container's lock, if one stands there.
+std::optional<std::filesystem::path> LeftoverCopyBeside(const std::filesystem::path& path);
 
 }  // namespace vrx

@@ -105,9 +105,45 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
               Concat("the last change to ", path, " was interrupted and has been undone. ")};
     case FailureKind::kForeignJournal:
       return {saveVrx, Concat("Soubor ", journal,
-                              Cp1250(" je záznam změny jiného souboru než ") + std::string(path) +
-                                  Cp1250(", a proto zůstal, jak byl. Dokud tam je, nelze "
-                                         "kontejner měnit. "))};
+                              Cp1250(" neodpovídá souboru ") + std::string(path) +
+                                  Cp1250(" (není to záznam jeho přerušené změny), a proto nebyl "
+                                         "použit a zůstal, jak byl. "))};
+    case FailureKind::kUntrustedJournal:
+      return {saveVrx, Concat("Soubor ", journal,
+                              Cp1250(" nezapsal tento program (patří jinému uživateli, smějí do "
+                                     "něj zapisovat i jiní nebo to není obyčejný soubor), a proto "
+                                     "nebyl použit a zůstal, jak byl. "))};
+    case FailureKind::kJournalWaits:
+      return {saveVrx, Concat("Soubor ", journal,
+                              Cp1250(" je záznam změny souboru ") + std::string(path) +
+                                  Cp1250(", ale souborový systém neumí soubory zamykat, takže "
+                                         "nelze poznat, zda ta změna ještě neprobíhá. Záznam "
+                                         "zůstal a do té doby nelze kontejner měnit. "))};
+    case FailureKind::kNoLock:
+      return {saveVrx, Concat("Soubor ", path,
+                              Cp1250(" leží na souborovém systému, který neumí soubory zamykat, "
+                                     "a proto jej nelze měnit na místě. Změna nebyla "
+                                     "provedena. "))};
+    case FailureKind::kReadOnlyContainer:
+      return {saveVrx, Concat("Do souboru ", path,
+                              Cp1250(" nesmí tento uživatel zapisovat (nebo je soubor či disk "
+                                     "jen pro čtení), a proto změna nebyla provedena. "))};
+    case FailureKind::kUntrustedLink:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" je odkaz jiného uživatele ve sdílené složce, a proto jej "
+                                     "program nenásleduje. Změna nebyla provedena. "))};
+    case FailureKind::kUntrustedExportLink:
+      return {saveD80, Concat("Soubor ", copy,
+                              Cp1250(" je odkaz jiného uživatele ve sdílené složce, a proto jej "
+                                     "program nenásleduje. Nic nebylo exportováno. "))};
+    case FailureKind::kExportTorn:
+      return {saveD80, Concat(Cp1250("Virtuální disketa "), std::to_string(failure.position),
+                              Cp1250(" se během exportu stále měnila (zapisuje do ní jiný "
+                                     "program), a proto nebyla exportována. Zkuste to znovu. "))};
+    case FailureKind::kLeftoverCopy:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" je neúplná kopie kontejneru, kterou zanechala přerušená "
+                                     "změna; příští změna kontejneru ji odstraní. "))};
     case FailureKind::kListedChanged:
       return {saveVrx, Concat("Soubor ", path,
                               Cp1250(" mezitím změnil jiný program, takže už neodpovídá "

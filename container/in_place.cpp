@@ -26,7 +26,28 @@ Failure ContainerWriteFailure(const files::FileInPlace& out, const fs::path& con
                  container};
 }
 
-// Writes the differing pieces and the new length, and makes them durable.
+// The checksums of every block the differing pieces write, read as the change will write them.
+Failure CheckBlocks(const std::vector<PlacedPiece>& differing, const std::vector<ByteRange>& ranges,
+                    const PieceSources& sources, std::vector<std::uint32_t>& checks) {
+  BlockChecks blocks(ranges);
+  std::vector<std::uint8_t> buffer;
+  for (const PlacedPiece& placed : differing) {
+    Failure readFailure;
+    const PartStatus status = ForEachPart(
+        placed.piece, 0, placed.piece.length, sources, buffer,
+        [&](std::span<const std::uint8_t> part) {
+          blocks.Add(part);
+          return true;
+        },
+        readFailure);
+    if (status != PartStatus::kOk) return readFailure;
+  }
+  checks = blocks.Checks();
+  return {};
+}
+
+// Gives the container its new length and makes that durable, then writes the differing pieces
+// and makes them durable: while the container has its old length, nothing of it is written yet.
 Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& differing,
                     std::uint64_t oldLength, std::uint64_t newLength, const PieceSources& sources,
                     const fs::path& container, const ProgressFn& progress) {
@@ -34,6 +55,9 @@ Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& dif
   for (const PlacedPiece& placed : differing) total += placed.piece.length;
   const auto report = [&](std::uint64_t done) { return !progress || progress(done, total); };
   if (!report(0)) return Failure{FailureKind::kCancelled};
+  if (newLength != oldLength && (!out.Resize(newLength) || !out.Sync())) {
+    return ContainerWriteFailure(out, container);
+  }
 
   std::vector<std::uint8_t> buffer;
   std::uint64_t written = 0;
@@ -62,7 +86,6 @@ Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& dif
       if (!report(onDevice)) return Failure{FailureKind::kCancelled};
     }
   }
-  if (newLength < oldLength && !out.Resize(newLength)) return ContainerWriteFailure(out, container);
   if (!out.Sync()) return ContainerWriteFailure(out, container);
   if (!report(total)) return Failure{FailureKind::kCancelled};
   return {};
@@ -71,7 +94,8 @@ Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& dif
 }  // namespace
 
 Failure WriteInPlace(ChangeLock& lock, files::FileInPlace& out, const Plan& plan,
-                     const PieceSources& sources, const ProgressFn& progress) {
+                     const PieceSources& sources, const ProgressFn& progress,
+                     const fs::path& journal) {
   files::InputFile& container = lock.Container();
   const fs::path& real = lock.Path();
   const std::uint64_t oldLength = container.Size();
@@ -81,19 +105,23 @@ Failure WriteInPlace(ChangeLock& lock, files::FileInPlace& out, const Plan& plan
     return progress && !progress(0, 0) ? Failure{FailureKind::kCancelled} : Failure{};
   }
 
-  std::vector<ByteRange> written;
-  for (const PlacedPiece& placed : differing) written.push_back({placed.at, placed.piece.length});
+  std::vector<ByteRange> pieces;
+  for (const PlacedPiece& placed : differing) pieces.push_back({placed.at, placed.piece.length});
+  const std::vector<ByteRange> written = WrittenRanges(pieces);
   // Only what grows needs room, and the journal beside it.
   const std::uint64_t needed = (newLength > oldLength ? newLength - oldLength : 0) +
                                JournalLength(oldLength, newLength, written);
   const std::optional<std::uint64_t> free = files::FreeSpace(FolderOf(real));
   if (free && needed > *free) return Failure{FailureKind::kNoSpace, -1, real};
+  std::vector<std::uint32_t> checks;
+  if (Failure failure = CheckBlocks(differing, written, sources, checks)) return failure;
   // A program that writes without the lock must not find its bytes in the journal, nor lose
   // them to an undo.
   if (!container.Unchanged(real)) return Failure{FailureKind::kContainerChanged};
 
-  const fs::path journal = JournalPathFor(real);
-  if (Failure failure = WriteJournal(journal, container, newLength, written)) return failure;
+  if (Failure failure = WriteJournal(journal, container, newLength, written, checks)) {
+    return failure;
+  }
   Failure failure = WriteChange(out, differing, oldLength, newLength, sources, real, progress);
   if (!failure && !files::RemoveFile(journal)) {
     failure = Failure{FailureKind::kWriteJournal, -1, journal};

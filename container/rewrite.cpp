@@ -155,10 +155,9 @@ Failure WriteCopy(ChangeLock& lock, const Plan& plan, const PieceSources& source
   return {};
 }
 
-// The container open for writing where it stands, when the change goes in place: where the way
-// asked for wants it, where nothing of the container moves, and where it can be opened so.
-std::optional<files::FileInPlace> InPlaceWriter(ChangeLock& lock, const Plan& plan,
-                                                const ChangeOptions& options) {
+// Whether the change goes in place: where the way asked for wants it, and where nothing of the
+// container moves.
+bool WantsInPlace(const ChangeLock& lock, const Plan& plan, const ChangeOptions& options) {
   bool wanted = false;
   switch (options.way) {
     case WriteWay::kCopy:
@@ -175,8 +174,37 @@ std::optional<files::FileInPlace> InPlaceWriter(ChangeLock& lock, const Plan& pl
       break;
     }
   }
-  if (!wanted || !FitsInPlace(plan)) return std::nullopt;
-  return files::FileInPlace::Open(lock.Container(), lock.Path());
+  return wanted && FitsInPlace(plan);
+}
+
+// The first free name of the journal: where something that is not ours stands at one, the next.
+std::optional<fs::path> FreeJournalName(const fs::path& container) {
+  for (const fs::path& name : JournalNames(container)) {
+    if (!files::OwnershipOf(name)) return name;
+  }
+  return std::nullopt;
+}
+
+// Whether the disks the change was decided on still begin as they were listed.
+bool ListedDisksStand(files::InputFile& container, const std::vector<ListedProbe>& probes) {
+  std::array<std::uint8_t, kProbeSize> now{};
+  for (const ListedProbe& probe : probes) {
+    now.fill(0);
+    if (!container.ReadAt(SlotOffset(static_cast<std::uint64_t>(std::max(probe.position, 0))),
+                          now) ||
+        now != probe.bytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes what a change by the copy that was cut off left at the copy's names: a regular file of
+// this user's that no change holds.
+void RemoveLeftoverCopies(const fs::path& container) {
+  for (const fs::path& copy : {CopyPathFor(container), ShortCopyPathFor(container)}) {
+    if (IsLeftoverCopy(container, copy)) files::RemoveFile(copy);
+  }
 }
 
 // The whole change, under the lock: the journal of an interrupted change dealt with, the
@@ -189,19 +217,26 @@ Failure Change(const fs::path& path, const Planner& planner, const PieceSources&
   ChangeLock& lock = *locked.lock;
 
   const Recovery recovery = RecoverLocked(lock);
-  if (recovery.kind != RecoveryKind::kNothing && options.recovered) options.recovered(recovery);
-  if (recovery.kind == RecoveryKind::kForeign || recovery.kind == RecoveryKind::kFailed) {
-    return RecoveryNote(recovery);
+  if ((recovery.kind != RecoveryKind::kNothing || !recovery.ignored.empty()) && options.recovered) {
+    options.recovered(recovery);
   }
+  if (Failure refused = RecoveryRefusal(recovery)) return refused;
   if (options.listed && lock.Container().Stamp() != *options.listed) {
     return Failure{FailureKind::kListedChanged};
   }
+  if (!ListedDisksStand(lock.Container(), options.listedProbes)) {
+    return Failure{FailureKind::kListedChanged};
+  }
+  if (lock.Held()) RemoveLeftoverCopies(lock.Path());
 
   Plan plan;
   if (Failure refused = planner(lock.Container().Size(), plan)) return refused;
   if (CopyLength(plan) > kMaxContainerSize) return Failure{FailureKind::kContainerFull};
-  if (std::optional<files::FileInPlace> out = InPlaceWriter(lock, plan, options)) {
-    return WriteInPlace(lock, *out, plan, sources, progress);
+  if (WantsInPlace(lock, plan, options)) {
+    if (!lock.Held()) return Failure{FailureKind::kNoLock};
+    std::optional<files::FileInPlace> out = files::FileInPlace::Open(lock.Container(), lock.Path());
+    const std::optional<fs::path> journal = FreeJournalName(lock.Path());
+    if (out && journal) return WriteInPlace(lock, *out, plan, sources, progress, *journal);
   }
   return WriteCopy(lock, plan, sources, progress);
 }

@@ -3,10 +3,12 @@
 // place under a rollback journal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "container/failure.h"
 #include "container/layout.h"
@@ -36,11 +38,22 @@ enum class WriteWay {
   kCopy,     // always by the copy
 };
 
+// The first bytes of a virtual disk as a listing showed them, for a change decided on them.
+struct ListedProbe {
+  int position = 0;
+  std::array<std::uint8_t, kProbeSize> bytes{};  // zero behind the end of the file
+  friend bool operator==(const ListedProbe&, const ListedProbe&) = default;
+};
+
 struct ChangeOptions {
   WriteWay way = WriteWay::kByFileSystem;
   // The container as it was listed when the change was decided on: the change is refused
   // (kListedChanged) when the container is no longer that one.
   std::optional<files::FileStamp> listed;
+  // The disks the change overwrites or removes as they were listed: refused (kListedChanged)
+  // when one no longer begins with those bytes, read again under the lock (where a file system
+  // keeps coarse times, as FAT does, the stamp alone can miss another program's change).
+  std::vector<ListedProbe> listedProbes;
   // Told when the change found the journal of an interrupted change and dealt with it first.
   std::function<void(const Recovery&)> recovered;
   // The file system's family, as kByFileSystem asks it (files::FileSystemOf, unless a test says
@@ -67,13 +80,18 @@ struct ChangeOptions {
 // In place (see ChangeOptions::way), the change first writes the old bytes of what it is about
 // to overwrite or cut off into the journal beside the container (journal.h), makes it durable,
 // then writes the container and makes it durable, then removes the journal; a failure or a
-// cancel puts the old bytes back. Only what grows needs free space. A container that cannot be
-// opened for writing is changed by the copy instead.
+// cancel puts the old bytes back. Only what grows needs free space. Where no journal name is
+// free (others' files stand at every one), the change goes by the copy. Where the file system
+// keeps no locks nothing is written in place (kNoLock).
 //
-// Before anything else, under the lock, the journal of an interrupted change is dealt with
-// (RecoverLocked, told to options.recovered): undone, or removed when it is damaged. The change
-// is refused when the journal belongs to another file (kForeignJournal) or could not be undone
-// (kUndoFailed), and when the container is no longer options.listed (kListedChanged).
+// A container this user may not write is never changed (kReadOnlyContainer), nor one reached
+// through another user's link in a shared folder (kUntrustedLink). Before anything else, under
+// the lock, the journal of an interrupted change is dealt with (RecoverLocked, told to
+// options.recovered): undone, or removed when it is damaged; what is not ours at a journal's
+// name is left alone. The change is refused when a journal of ours could not be undone
+// (kUndoFailed) or waits for a lock (kJournalWaits), and when the container is no longer
+// options.listed or its listed disks no longer begin as listed (kListedChanged). A copy that a
+// change cut off left beside the container is removed.
 //
 // On any failure the container is left byte for byte as it was and a partial copy is removed;
 // only a complete copy whose rename failed stays beside it. Refused before anything is

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "container/copy_file.h"
+#include "container/journal.h"
 #include "platform/files/files.h"
 #include "platform/files/read_ahead.h"
 
@@ -22,12 +26,43 @@ std::size_t ProbeOf(std::span<const std::uint8_t> head, std::span<std::uint8_t, 
   return got;
 }
 
-// Copies the virtual disk at `position` into the slot image: the probe already read, then the
-// rest of the slot from the file. Bytes missing at the end of the file keep what they held.
-bool CopySlot(files::InputFile& file, int position, ProbeSpan probe, SlotSpan slot) {
-  std::ranges::copy(probe, slot.begin());
-  const std::uint64_t rest = SlotOffset(static_cast<std::uint64_t>(position)) + kProbeSize;
-  return file.ReadAt(rest, slot.subspan<kProbeSize>()).has_value();
+// How long an export waits for a change in place under way to end, and for the disk to hold
+// still while it is read; then it is refused rather than written half old, half new.
+constexpr std::chrono::milliseconds kStillPatience{3000};
+constexpr std::chrono::milliseconds kStillRetry{20};
+
+// Copies the virtual disk at `position` of the container at `real` (links resolved) into the
+// slot image whole, as one change or another left it, never a mix, and without a lock (a lock
+// a reader could take would keep changes away): read while no change in place is under way,
+// twice (a file system that keeps coarse times, as FAT does, may not show a change in the
+// stamp), with the same stamp before and after, and beginning with the bytes the listing
+// described (`probe`). Bytes missing at the end of the file keep what they held. kExportTorn when
+// the disk does not hold still long enough, kReadContainer when a read fails.
+Failure CopyWholeSlot(files::InputFile& file, const std::filesystem::path& real, int position,
+                      ProbeSpan probe, SlotSpan slot) {
+  const std::uint64_t offset = SlotOffset(static_cast<std::uint64_t>(position));
+  std::vector<std::uint8_t> again(kSlotSize);
+  const auto deadline = std::chrono::steady_clock::now() + kStillPatience;
+  for (;;) {
+    if (!ChangeInPlaceUnderWay(file, real)) {
+      const std::optional<files::FileStamp> before = file.CurrentStamp();
+      const std::optional<std::size_t> first = file.ReadAt(offset, slot);
+      const std::optional<std::size_t> second = file.ReadAt(offset, again);
+      if (!first || !second) return {FailureKind::kReadContainer};
+      const std::optional<files::FileStamp> after = file.CurrentStamp();
+      if (before && before == after && *first == *second && *first >= kProbeSize &&
+          std::equal(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(*first),
+                     slot.begin()) &&
+          std::equal(probe.begin(), probe.end(), slot.begin()) &&
+          !ChangeInPlaceUnderWay(file, real)) {
+        return {};
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return {FailureKind::kExportTorn, position};
+    }
+    std::this_thread::sleep_for(kStillRetry);
+  }
 }
 
 Failure WriteFailure(const files::OutputFile& out) {
@@ -64,6 +99,11 @@ Failure ExportImage(const std::filesystem::path& path, const std::filesystem::pa
                     SlotSpan slot, std::uint64_t imageSize) {
   std::error_code ec;
   if (std::filesystem::equivalent(path, container, ec)) return {FailureKind::kOpenExport};
+  // Another user's link in a shared folder would have us write where it leads.
+  if (const files::Resolution resolution = files::FollowLinks(path);
+      resolution.status == files::LinkStatus::kNotFollowed) {
+    return {FailureKind::kUntrustedExportLink, -1, resolution.path};
+  }
   const auto length = static_cast<std::size_t>(std::min(imageSize, kDataSize));
   const std::span<const std::uint8_t> image = slot.subspan(kHeaderSize, length);
   switch (files::KindOf(path)) {
@@ -109,6 +149,7 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
   }
   result.opened = true;
   result.stamp = file->Stamp();
+  const std::filesystem::path real = files::ResolveLinks(path).value_or(path);
   listener.ContainerOpened();
 
   const auto probe = ProbeArea(buffer);
@@ -131,12 +172,15 @@ ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
     result.diskCount = position + 1;
 
     if (position == request.exportPosition) {
-      if (!CopySlot(*file, position, probe, SlotImage(buffer))) {
-        result.listing = {FailureKind::kReadContainer};
+      const Failure copied = CopyWholeSlot(*file, real, position, probe, SlotImage(buffer));
+      if (copied.kind == FailureKind::kReadContainer) {
+        result.listing = copied;
         break;
       }
-      result.copied = true;
-      if (!request.loadOnly) {
+      result.copied = !copied;
+      if (copied) {
+        result.exported = copied;
+      } else if (!request.loadOnly) {
         result.exported = ExportImage(request.exportPath, path, SlotImage(buffer), imageSize);
       }
     }

@@ -51,8 +51,9 @@ struct ScanResult {
   // kOpenContainer; kReadContainer, or kTooManyDisks (kMaxDisks listed, the file goes on):
   // the lines so far stand.
   Failure listing;
-  // kOpenExport, kWriteExport or kNoSpaceExport: a file the export made is removed, and a file
-  // that stood there is left as it was.
+  // kOpenExport, kWriteExport, kNoSpaceExport or kUntrustedExportLink: a file the export made
+  // is removed, and a file that stood there is left as it was. kExportTorn: the virtual disk
+  // kept changing while it was read (copied is false), and nothing was written.
   Failure exported;
 };
 
@@ -64,9 +65,12 @@ struct ScanResult {
 // under way at once (files::ReadAhead); the listener still hears of the disks in order, on the
 // thread that called. Touches only the probe area of `buffer`, and the slot image when
 // exportPosition matches a listed position (bytes missing at the end of the file keep what they
-// held). An export writes the disk area of the slot image, as long as the image size but never
-// longer than kDataSize: into a new file, into a device in place, or onto an existing file (the
-// file a link names) through a fresh file beside it that is renamed over it.
+// held). That virtual disk is copied whole, as one change or another left it, never part of
+// each: it is read while no change in place is under way, and again until it holds still, and
+// refused after a few seconds of changes. An export writes the disk area of the slot image, as long
+// as the image size but never longer than kDataSize: into a new file, into a device in place, or
+// onto an existing file (the file a link names) through a fresh file beside it that is renamed over
+// it.
 ScanResult ScanContainer(const std::filesystem::path& path, BufferSpan buffer,
                          const ScanRequest& request, ScanListener& listener);
 

@@ -180,12 +180,15 @@ std::string RawEntry::Name() const {
 }
 
 void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> ranges,
-                EntrySink& sink) {
+                EntrySink& sink, bool root) {
   LongNameParts longName;
+  // A subfolder begins with "." and ".."; nothing else holds them.
+  constexpr std::uint64_t kDotEntries = 2;
+  std::uint64_t index = 0;  // of the entry in the folder
   for (const ByteRange& range : ranges) {
     if (range.offset >= area.size()) continue;
     const std::uint64_t end = std::min<std::uint64_t>(range.End(), area.size());
-    for (std::uint64_t at = range.offset; at + kEntrySize <= end; at += kEntrySize) {
+    for (std::uint64_t at = range.offset; at + kEntrySize <= end; at += kEntrySize, ++index) {
       const std::span<const std::uint8_t, kEntrySize> entry(area.data() + at, kEntrySize);
       if (entry[0] == kEndOfFolder) return;
       if (entry[0] == kDeleted) {
@@ -197,6 +200,7 @@ void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> r
         sink.VolumeLabel(entry.first<kShortNameSize>());
       } else if (IsDotEntry(entry)) {
         longName.Drop();
+        if (root || index >= kDotEntries) sink.StrayDotEntry();
       } else {
         std::size_t parts = 0;
         const std::u16string_view name = longName.For(entry, parts);

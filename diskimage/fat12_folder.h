@@ -131,16 +131,19 @@ class EntrySink {
   virtual bool Entry(const RawEntry& entry) = 0;
   // The volume label entry (of a root folder), its 11 bytes raw.
   virtual void VolumeLabel(std::span<const std::uint8_t, kShortNameSize> label) { (void)label; }
+  // A "." or ".." entry where none belongs (passed over, as every such entry is).
+  virtual void StrayDotEntry() {}
 };
 
 // Reads the entries of the folder whose bytes are `ranges` of `area`, in that order (the root
 // folder's one range, or a subfolder's runs of clusters), until the end-of-folder mark. Deleted
-// entries, "." and ".." are passed over; a long name whose parts are out of order or whose
-// checksum does not match the entry after it is dropped, and that entry keeps its short name.
-// A long name ends in its last part (the first one stored), at a zero unit or with the part;
-// the parts before it are taken whole.
-// Parts of the ranges outside `area` are not read.
+// entries, "." and ".." are passed over; a "." or ".." anywhere but as a subfolder's first two
+// entries (none in the root, `root`) is told to the sink as a stray one; a long name whose parts
+// are out of order or whose checksum does not match the entry after it is dropped, and that entry
+// keeps its short name. A long name ends in its last part (the first one stored), at a zero unit or
+// with the part; the parts before it are taken whole. Parts of the ranges outside `area` are not
+// read.
 void ReadFolder(std::span<const std::uint8_t> area, std::span<const ByteRange> ranges,
-                EntrySink& sink);
+                EntrySink& sink, bool root = false);
 
 }  // namespace diskimage::fat12

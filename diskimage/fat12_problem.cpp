@@ -53,6 +53,8 @@ std::string_view ProblemText(Problem problem) {
       return "folders are nested too deep";
     case Problem::kCrossLinked:
       return "its clusters belong to another file or folder as well";
+    case Problem::kStrayDotEntry:
+      return "the folder holds a damaged entry (a \".\" or \"..\" where none belongs)";
   }
   return "unknown problem";
 }

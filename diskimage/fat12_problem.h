@@ -30,8 +30,10 @@ enum class Problem {
   kNoClusters,       // a file with a size, or a folder, that starts at no cluster
   kLongerThanChain,  // a file's size needs more clusters than its chain has
   // The folder tree.
-  kFolderLoop,  // a folder that contains itself, or shares clusters with another folder
-  kTooDeep,     // folders nested deeper than any real disk has them
+  kFolderLoop,     // a folder that contains itself, or shares clusters with another folder
+  kTooDeep,        // folders nested deeper than any real disk has them
+  kStrayDotEntry,  // a "." or ".." entry where none belongs: in the root folder, or past a
+                   // subfolder's first two entries
   // Found before a write (the reader lists such a disk, but a write would spoil it).
   kCrossLinked,  // a cluster belongs to two files or folders
 };

@@ -35,11 +35,16 @@ class FolderLister final : public EntrySink {
   void VolumeLabel(std::span<const std::uint8_t, kShortNameSize> label) override {
     if (folder_.depth == 0) visitor_.VolumeLabel(label);
   }
+  void StrayDotEntry() override {
+    if (!strayTold_) visitor_.Damaged(folder_, Problem::kStrayDotEntry);
+    strayTold_ = true;
+  }
 
  private:
   TreeVisitor& visitor_;
   const FolderRef& folder_;
   std::vector<PendingFolder>& found_;
+  bool strayTold_ = false;  // a folder's stray entries are told once
 };
 
 class Walk {
@@ -96,7 +101,7 @@ class Walk {
   void List(const FolderRef& folder, std::span<const ByteRange> ranges) {
     std::vector<PendingFolder> found;
     FolderLister lister(visitor_, folder, found);
-    ReadFolder(area_, ranges, lister);
+    ReadFolder(area_, ranges, lister, folder.depth == 0);
     // Depth first, each folder's subfolders in their order: the first is taken next.
     std::move(found.rbegin(), found.rend(), std::back_inserter(pending_));
   }

@@ -122,13 +122,4 @@ std::string ListLine(int position, const DiskDescription& disk) {
   return line;
 }
 
-bool LosesRecognisedDisk(const std::vector<std::string>& lines, int first, int count,
-                         std::string_view unknownDiskText) {
-  for (int position = std::max(first, 0); position < first + count; ++position) {
-    if (static_cast<std::size_t>(position) >= lines.size()) break;
-    if (IsRecognisedLine(lines[static_cast<std::size_t>(position)], unknownDiskText)) return true;
-  }
-  return false;
-}
-
 }  // namespace diskimage

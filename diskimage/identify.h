@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "container/layout.h"
 
@@ -35,17 +34,5 @@ DiskDescription IdentifyDisk(vrx::ProbeSpan probe,
 
 // The fixed-width list line of the virtual disk at `position`.
 std::string ListLine(int position, const DiskDescription& disk);
-
-// Whether a list line describes a recognised disk, whose loss the user must confirm: any line
-// that does not carry the unknown-disk label.
-inline bool IsRecognisedLine(std::string_view line,
-                             std::string_view unknownDiskText = kUnknownDiskText) {
-  return line.find(unknownDiskText) == std::string_view::npos;
-}
-
-// Whether writing over `count` positions from `first` on (one per image of a batch) would lose
-// a recognised disk, given the container's list lines; a position without a line holds none.
-bool LosesRecognisedDisk(const std::vector<std::string>& lines, int first, int count,
-                         std::string_view unknownDiskText = kUnknownDiskText);
 
 }  // namespace diskimage

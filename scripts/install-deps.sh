@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-dejavu-core fonts-liberation
-  dosfstools mtools e2fsprogs zlib1g-dev
+  dosfstools mtools e2fsprogs zlib1g-dev fusefat
   g++-mingw-w64-x86-64-posix googletest wine wine64 libz-mingw-w64-dev wixl msitools
   xvfb xauth xdotool x11-utils imagemagick openbox
   nbdkit libnbd-bin fuse3

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -58,12 +59,23 @@ int OpenNotWaiting(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// An open-file-description write lock of the whole file: it needs a descriptor opened for
+// writing, belongs to the open file (not the process), and goes when that closes.
 LockStatus LockExclusively(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockStatus::kLocked;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return LockStatus::kLocked;
     if (errno == EINTR) continue;
-    return errno == EWOULDBLOCK ? LockStatus::kHeld : LockStatus::kUnsupported;
+    if (errno == EAGAIN || errno == EACCES) return LockStatus::kHeld;
+    return errno == EBADF ? LockStatus::kNotWritable : LockStatus::kUnsupported;
   }
+}
+
+// Whether opening for writing failed because this user may not write the file.
+bool RefusedWriting(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -131,6 +143,33 @@ bool WriteAllAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> byte
 
 }  // namespace
 
+namespace {
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks): a link in a sticky folder
+// that anyone may write is followed only by its owner, or when it is the folder owner's.
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+  if (link.st_uid == ::geteuid()) return true;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return folder.st_uid == link.st_uid;
+}
+
+// Past this many links a chain counts as a circle, as the kernel counts it (MAXSYMLINKS).
+constexpr int kMostLinks = 40;
+
+// The parts of `path` after its root, in order.
+void PushParts(const std::filesystem::path& path, std::deque<std::filesystem::path>& parts) {
+  const std::filesystem::path relative = path.relative_path();
+  parts.insert(parts.begin(), relative.begin(), relative.end());
+}
+
+// Whether the folder that would hold `path` may be reached: no link of another user's on the way.
+bool FolderReachable(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  return folder.empty() || FollowLinks(folder).status != LinkStatus::kNotFollowed;
+}
+
+}  // namespace
+
 std::optional<InputFile> InputFile::Open(const std::filesystem::path& path) {
   const int fd = OpenNotWaiting(path.c_str(), O_RDONLY);
   if (fd < 0) return std::nullopt;
@@ -155,6 +194,7 @@ bool InputFile::Refresh() {
 }
 
 InputFile::~InputFile() {
+  if (lockFd_ >= 0) ::close(lockFd_);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -168,8 +208,46 @@ std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std
   return ReadAllAt(fd_, offset, out);
 }
 
-LockStatus InputFile::TryLock() {
-  return LockExclusively(fd_);
+LockStatus InputFile::TryLock(const std::filesystem::path& path) {
+  if (lockFd_ >= 0) return LockStatus::kLocked;
+  const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return RefusedWriting(errno) ? LockStatus::kNotWritable : LockStatus::kHeld;
+  struct stat opened {};
+  struct stat reading {};
+  if (::fstat(fd, &opened) != 0 || ::fstat(fd_, &reading) != 0 || !SameFile(opened, reading)) {
+    ::close(fd);
+    return LockStatus::kHeld;  // another file at the path now: the caller looks again
+  }
+  const LockStatus status = LockExclusively(fd);
+  if (status == LockStatus::kLocked) {
+    lockFd_ = fd;
+  } else {
+    ::close(fd);
+  }
+  return status;
+}
+
+bool InputFile::LockedElsewhere() const {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int rc;
+  do {
+    rc = ::fcntl(fd_, F_OFD_GETLK, &lock);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 && lock.l_type != F_UNLCK;
+}
+
+std::optional<FileStamp> InputFile::CurrentStamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev),
+                   static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec,
+                   st.st_ctim.tv_nsec};
 }
 
 bool InputFile::IsAt(const std::filesystem::path& path) const {
@@ -280,6 +358,7 @@ std::optional<std::size_t> InputStream::Read(std::span<std::uint8_t> out) {
 }
 
 Creation CreateCopy(const std::filesystem::path& path) {
+  if (!FolderReachable(path)) return {CreateStatus::kFailed, {}};
   struct stat there {};
   if (::lstat(path.c_str(), &there) == 0) {
     // Only a name of our own is removed; the name goes, never what it leads to.
@@ -303,6 +382,7 @@ Creation CreateCopy(const std::filesystem::path& path) {
 }
 
 Creation CreateExclusive(const std::filesystem::path& path, bool privateToUser) {
+  if (!FolderReachable(path)) return {CreateStatus::kFailed, {}};
   const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                               privateToUser ? 0600 : 0666);
   if (fd >= 0) return {CreateStatus::kCreated, OutputFile(fd, path, true)};
@@ -321,6 +401,7 @@ std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool priv
 }
 
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path) {
+  if (FollowLinks(path).status == LinkStatus::kNotFollowed) return std::nullopt;
   const int fd = OpenNotWaiting(path.c_str(), O_WRONLY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -502,6 +583,14 @@ LockStatus OutputFile::TryLock() {
   return LockExclusively(fd_);
 }
 
+void OutputFile::TakeOwnerOf(const InputFile& file) {
+  struct stat st {};
+  // Not essential: where the process may not, the file stays ours.
+  if (fd_ < 0 || ::fstat(file.fd_, &st) != 0) return;
+  const bool owned = ::fchown(fd_, st.st_uid, st.st_gid) == 0;
+  static_cast<void>(owned);
+}
+
 RenameStatus OutputFile::RenameOver(const std::filesystem::path& target) {
   if (fd_ < 0) return RenameStatus::kFailed;
   struct stat old {};
@@ -560,12 +649,74 @@ PathKind KindOf(const std::filesystem::path& path) {
   return IsDevice(st.st_mode) ? PathKind::kDevice : PathKind::kOther;
 }
 
-std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path) {
+Resolution FollowLinks(const std::filesystem::path& path) {
   std::error_code ec;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
-  std::filesystem::path real = std::filesystem::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return real;
+  const std::filesystem::path start =
+      path.is_absolute() ? path : std::filesystem::current_path(ec) / path;
+  if (ec) return {LinkStatus::kNowhere, {}};
+  // `done` holds no link: a ".." after it is the folder it names.
+  std::filesystem::path done = start.root_path();
+  std::deque<std::filesystem::path> rest;
+  PushParts(start, rest);
+  int links = 0;
+  while (!rest.empty()) {
+    const std::filesystem::path part = rest.front();
+    rest.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      done = done.parent_path();
+      continue;
+    }
+    const std::filesystem::path next = done / part;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      // Nothing there: the rest names what does not exist yet.
+      done = next;
+      for (const auto& later : rest) done /= later;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    struct stat folder {};
+    if (::lstat(done.c_str(), &folder) != 0) return {LinkStatus::kNowhere, {}};
+    if (!MayFollow(st, folder)) return {LinkStatus::kNotFollowed, next};
+    if (++links > kMostLinks) return {LinkStatus::kNowhere, {}};
+    std::error_code readError;
+    const std::filesystem::path target = std::filesystem::read_symlink(next, readError);
+    if (readError) return {LinkStatus::kNowhere, {}};
+    if (target.is_absolute()) done = target.root_path();
+    PushParts(target.is_absolute() ? target : std::filesystem::path("/") / target, rest);
+  }
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    return {LinkStatus::kResolved, path};
+  }
+  // A link must lead to something, as opening it would.
+  struct stat named {};
+  if (::lstat(done.c_str(), &named) != 0) return {LinkStatus::kNowhere, {}};
+  return {LinkStatus::kResolved, done};
+}
+
+std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path) {
+  Resolution resolution = FollowLinks(path);
+  if (resolution.status != LinkStatus::kResolved) return std::nullopt;
+  return std::move(resolution.path);
+}
+
+std::optional<Ownership> OwnershipOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return Ownership{S_ISREG(st.st_mode), true, st.st_uid, st.st_gid,
+                   static_cast<std::uint32_t>(st.st_mode & 07777)};
+}
+
+std::uint32_t ThisUser() {
+  return ::geteuid();
+}
+
+bool MayWrite(const std::filesystem::path& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {
@@ -581,6 +732,7 @@ bool SyncFolder(const std::filesystem::path& folder) {
 }
 
 FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser) {
+  if (!FolderReachable(path)) return FolderStatus::kFailed;
   if (::mkdir(path.c_str(), privateToUser ? 0700 : 0777) == 0) return FolderStatus::kMade;
   if (errno != EEXIST) return FolderStatus::kFailed;
   struct stat st {};
@@ -657,6 +809,12 @@ bool FileInPlace::Resize(std::uint64_t length) {
     rc = ::ftruncate(fd_, static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 || Failed(errno);
+}
+
+std::optional<std::uint64_t> FileInPlace::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool FileInPlace::WriteBack() {

@@ -1,6 +1,7 @@
 // The few operating-system file calls the core needs: reading a regular file, writing a copy
 // that is removed unless it is kept, atomic replace, writing a file where it stands, a scratch
-// file, an advisory lock, free space and the kind of file system. One header for every system:
+// file, an advisory lock that needs write access, who owns a name, links resolved by the rule of
+// shared folders, free space and the kind of file system. One header for every system:
 // files.cpp is the POSIX implementation, files_windows.cpp the Windows one, files_common.cpp
 // what they share. Where a contract names a POSIX call, the Win32 call that does the same job is
 // named beside it.
@@ -20,6 +21,7 @@ enum class LockStatus {
   kLocked,       // this open file holds the lock now, until it is closed
   kHeld,         // another open file holds it (another program, or another open in this one)
   kUnsupported,  // the file system keeps no locks; the caller decides whether to go on
+  kNotWritable,  // this user may not write the file (or the file or its medium is read-only)
 };
 
 // What a file was when it was opened: which file, its length, its last-write and change times.
@@ -79,14 +81,28 @@ class InputFile {
   // Whether the file may have holes (fewer bytes stored than its length), which a copy can keep.
   bool Sparse() const { return identity_.sparse; }
 
-  // Takes an exclusive advisory lock on this open file, without waiting. The lock belongs to the
-  // file, not to its name: it stays with the file when another file is renamed over the path,
-  // and it goes when this object closes the file or the process ends, however it ends. It only
-  // excludes other lockers: nobody's reads or writes of the bytes are stopped. POSIX:
-  // flock(LOCK_EX | LOCK_NB). Win32: LockFileEx(LOCKFILE_EXCLUSIVE_LOCK |
-  // LOCKFILE_FAIL_IMMEDIATELY) of one byte far beyond any file's end (offset 2^62), since a
-  // Win32 lock of the bytes themselves would make other programs' reads of them fail.
-  LockStatus TryLock();
+  // Takes an exclusive advisory lock on this open file, without waiting, through a second
+  // descriptor of it opened for writing by `path` (which must still name this very file, else
+  // kHeld: look again), so that only a user who may write the file can hold the lock; readers
+  // cannot. The lock belongs to the file, not to its name: it stays with the file when another
+  // file is renamed over the path, and it goes when this object closes the file or the process
+  // ends, however it ends. It only excludes other lockers: nobody's reads or writes of the bytes
+  // are stopped. POSIX: open(path, O_WRONLY | O_NOFOLLOW), then an open-file-description write
+  // lock of the whole file (F_OFD_SETLK, F_WRLCK). Win32: ReOpenFile of this handle with
+  // GENERIC_READ | GENERIC_WRITE (never for a read-only file), then LockFileEx(
+  // LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY) of one byte far beyond any file's end
+  // (offset 2^62), since a Win32 lock of the bytes themselves would make other programs' reads
+  // of them fail.
+  LockStatus TryLock(const std::filesystem::path& path);
+
+  // Whether another open file holds the lock of TryLock now, asked without taking it (POSIX
+  // F_OFD_GETLK; Win32 has no such question: the lock is tried and at once let go). False
+  // where the file system keeps no locks.
+  bool LockedElsewhere() const;
+
+  // The file's stamp as it is now (POSIX fstat; Win32 GetFileInformationByHandle), leaving
+  // Size() and Stamp() as they were. Nothing when it cannot be had.
+  std::optional<FileStamp> CurrentStamp() const;
 
   // Whether `path` still names this very file (the same file, not one of the same name): POSIX
   // compares the device and inode of stat(path) with the open file's; Win32 the volume serial
@@ -112,6 +128,7 @@ class InputFile {
   friend class OutputFile;
   friend class FileInPlace;
   int fd_ = -1;
+  int lockFd_ = -1;  // the descriptor opened for writing that holds TryLock's lock
   std::uint64_t size_ = 0;
   Identity identity_;
 };
@@ -141,6 +158,9 @@ class FileInPlace {
   // Makes the file `length` bytes long, cutting or lengthening it (POSIX ftruncate; Win32
   // SetFileInformationByHandle with FileEndOfFileInfo).
   bool Resize(std::uint64_t length);
+
+  // The file's length now (POSIX fstat; Win32 GetFileSizeEx); nothing when it cannot be had.
+  std::optional<std::uint64_t> Size() const;
 
   // As OutputFile::WriteBack, for the bytes written since the previous call, wherever they lie.
   bool WriteBack();
@@ -307,8 +327,13 @@ class OutputFile {
   // file, a device). On failure a file it created is removed, and false is returned.
   bool Finish();
 
-  // The same lock as InputFile::TryLock, on this file.
+  // The same lock as InputFile::TryLock, on this file (open for writing already).
   LockStatus TryLock();
+
+  // Gives this file the owner and group of `file` where the process may (root may; POSIX
+  // fchown), keeping its permission bits. Win32 has nothing to do: a new file gets the rights
+  // its folder hands down.
+  void TakeOwnerOf(const InputFile& file);
 
   // Renames this file over `target` in one atomic step, so that at every moment `target` names
   // either its old file or this one (the caller syncs the file first). It first
@@ -371,30 +396,72 @@ struct Creation {
 // device node, or a folder) gives kTaken and is left alone. The file is then made anew and
 // exclusively (POSIX: O_CREAT | O_EXCL | O_NOFOLLOW; Win32: CREATE_NEW, with
 // FILE_FLAG_OPEN_REPARSE_POINT where an old name is removed, and FILE_SHARE_DELETE so that it
-// can be renamed while open).
+// can be renamed while open). kFailed where the way to its folder passes another user's link in
+// a shared folder (FollowLinks).
 Creation CreateCopy(const std::filesystem::path& path);
 
 // Creates a new file where nothing stands (O_CREAT | O_EXCL | O_NOFOLLOW; Win32 CREATE_NEW),
 // with the permissions a new file gets, or, `privateToUser`, readable and writable by this user
 // alone (POSIX mode 0600; Win32 the rights the folder hands down). Returns nothing when that
-// fails, or something is there.
+// fails, or something is there, or the way to its folder passes another user's link in a shared
+// folder (FollowLinks).
 std::optional<OutputFile> CreateNew(const std::filesystem::path& path, bool privateToUser = false);
 
 // Removes the name `path` of a file (never a folder; a link goes, not what it leads to): POSIX
 // unlink, Win32 DeleteFileW. True when the name is gone, or was not there.
 bool RemoveFile(const std::filesystem::path& path);
 
-// Opens the device or named pipe at `path` (links followed) for writing in place: a floppy
-// drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads does not
-// open. Nothing on failure, or when `path` is no device or pipe; a device is never removed.
+// Opens the device or named pipe at `path` (links followed, by FollowLinks' rule) for writing in
+// place: a floppy drive, or standard output. Never waits for a pipe's reader: a pipe nobody reads
+// does not open. Nothing on failure, or when `path` is no device or pipe; a device is never
+// removed.
 std::optional<OutputFile> OpenDevice(const std::filesystem::path& path);
 
 // What opening `path` would find (POSIX stat; Win32 GetFileAttributesW of the file a reparse
 // point leads to).
 PathKind KindOf(const std::filesystem::path& path);
 
+// Who the name `path` belongs to, as the file system keeps it: the name itself, a link not
+// followed (POSIX lstat). Nothing when nothing stands there.
+struct Ownership {
+  bool regular = false;  // a regular file (no link, folder, pipe or device)
+  // The system keeps an owner and permission bits for each file (POSIX); Win32 tells none here.
+  bool known = false;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // the permission bits (07777)
+};
+std::optional<Ownership> OwnershipOf(const std::filesystem::path& path);
+
+// The user this process acts as (POSIX geteuid; Win32 none: 0).
+std::uint32_t ThisUser();
+
+// Whether this user may write the file at `path` (links followed): POSIX faccessat(W_OK,
+// AT_EACCESS), which a read-only file system or an immutable file refuse too; Win32 no
+// read-only attribute, and a handle with GENERIC_WRITE opens.
+bool MayWrite(const std::filesystem::path& path);
+
+enum class LinkStatus {
+  kResolved,
+  kNowhere,      // a link leads nowhere, or in a circle
+  kNotFollowed,  // a link in a sticky folder that anyone may write, of another user (see below)
+};
+
+struct Resolution {
+  LinkStatus status = LinkStatus::kNowhere;
+  std::filesystem::path path;  // kResolved: the file named; kNotFollowed: the link not followed
+};
+
 // When `path` is a symbolic link (or a chain of them): the absolute path of the file it finally
-// names. Otherwise `path` as it is. Nothing when a link leads nowhere, or in a circle.
+// names; otherwise `path` as it is. The links are resolved here, one by one, by the rule the
+// kernel keeps for shared folders (fs.protected_symlinks), whether or not this machine keeps it:
+// a link that stands in a sticky folder that anyone may write (/tmp, a card several users share)
+// is followed only when it belongs to this user or to the folder's owner; another user could put
+// it there to make us write through it. Win32, which has no such folders, resolves the chain by
+// opening it (GetFinalPathNameByHandleW).
+Resolution FollowLinks(const std::filesystem::path& path);
+
+// FollowLinks' path when it resolved; nothing otherwise.
 std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path);
 
 // Makes a rename in `folder` durable (POSIX: fsync of the folder; Win32 has nothing to do once
@@ -406,9 +473,9 @@ bool SyncFolder(const std::filesystem::path& folder);
 enum class FolderStatus { kMade, kExisted, kFailed };
 
 // Makes the folder `path`; its parent must exist. kExisted when a folder (not a link to one) is
-// there already; kFailed when anything else is there or the folder cannot be made. With
-// `privateToUser` only this user may enter it (POSIX mode 0700; Win32 the rights the folder
-// hands down).
+// there already; kFailed when anything else is there, the folder cannot be made, or the way to
+// its parent passes another user's link in a shared folder (FollowLinks). With `privateToUser`
+// only this user may enter it (POSIX mode 0700; Win32 the rights the folder hands down).
 FolderStatus MakeFolder(const std::filesystem::path& path, bool privateToUser = false);
 
 // Writes `bytes` unchanged (no line ends translated, on any system) to the process's standard

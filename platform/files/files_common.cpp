@@ -102,7 +102,10 @@ std::optional<std::uint64_t> InputStream::Remaining(std::uint64_t limit) {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), identity_(other.identity_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      size_(other.size_),
+      identity_(other.identity_) {}
 
 FileStamp InputFile::Stamp() const {
   return {identity_.device,

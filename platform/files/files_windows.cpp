@@ -393,6 +393,7 @@ bool InputFile::Refresh() {
 }
 
 InputFile::~InputFile() {
+  CloseInput(lockFd_);
   CloseInput(fd_);
 }
 
@@ -409,8 +410,59 @@ std::optional<std::size_t> InputFile::ReadAt(std::uint64_t offset, std::span<std
   return ReadAllAt(HandleOf(fd_), offset, out);
 }
 
-LockStatus InputFile::TryLock() {
-  return LockExclusively(fd_);
+// The lock's handle is registered as an input of the file, so that a rename that must let go
+// of this process's handles on it (ReleaseOpenInputs) lets go of the lock too.
+LockStatus InputFile::TryLock(const std::filesystem::path& path) {
+  if (lockFd_ >= 0) return Released(lockFd_) ? LockStatus::kHeld : LockStatus::kLocked;
+  if (Released(fd_)) return LockStatus::kHeld;
+  const HANDLE handle = ReOpenFile(HandleOf(fd_), GENERIC_READ | GENERIC_WRITE, kShareAll, 0);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Access is denied to a file about to go too (another change's rename replacing it): that
+    // is no want of rights, and the file now at the path is to be looked at.
+    const std::optional<FILE_STANDARD_INFO> standard = StandardInfo(HandleOf(fd_));
+    const bool going = !standard || standard->DeletePending || !IsAt(path);
+    return error == ERROR_ACCESS_DENIED && !going ? LockStatus::kNotWritable : LockStatus::kHeld;
+  }
+  const int fd = DescriptorFor(handle, _O_RDWR);
+  if (fd < 0) return LockStatus::kHeld;
+  RegisterInput(fd);
+  // A read-only file is not written, as Windows opens none for writing (Wine does, for root).
+  BY_HANDLE_FILE_INFORMATION info{};
+  LockStatus status = LockStatus::kHeld;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    status = LockStatus::kNotWritable;
+  } else if (IsAt(path)) {
+    status = LockExclusively(fd);
+  }
+  if (status == LockStatus::kLocked) {
+    lockFd_ = fd;
+  } else {
+    CloseInput(fd);
+  }
+  return status;
+}
+
+// Win32 cannot ask: the lock is tried, and let go at once.
+bool InputFile::LockedElsewhere() const {
+  if (Released(fd_)) return true;
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  const HANDLE handle = HandleOf(fd_);
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    OVERLAPPED again{};
+    again.OffsetHigh = kLockOffsetHigh;
+    UnlockFileEx(handle, 0, 1, 0, &again);
+    return false;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+std::optional<FileStamp> InputFile::CurrentStamp() const {
+  const std::optional<RegularFacts> facts = RegularFactsOf(HandleOf(fd_));
+  if (!facts) return std::nullopt;
+  return StampOf(*facts);
 }
 
 bool InputFile::IsAt(const std::filesystem::path& path) const {
@@ -747,6 +799,8 @@ LockStatus OutputFile::TryLock() {
   return LockExclusively(fd_);
 }
 
+void OutputFile::TakeOwnerOf(const InputFile& /*file*/) {}
+
 // This very file is renamed by its handle. Where the file system replaces an open file (NTFS
 // on Windows 10), the POSIX semantics do it and this process's readers of the old file read on;
 // elsewhere (FAT32, exFAT, older Windows, Wine) the classic rename needs the target closed, so
@@ -886,13 +940,56 @@ PathKind KindOf(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& path) {
+  Resolution resolution = FollowLinks(path);
+  if (resolution.status != LinkStatus::kResolved) return std::nullopt;
+  return std::move(resolution.path);
+}
+
+std::optional<Ownership> OwnershipOf(const std::filesystem::path& path) {
+  if (IsPipePath(path)) return Ownership{};
+  const DWORD attributes = GetFileAttributesW(path.c_str());  // of a link itself
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  Ownership ownership;
+  ownership.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                     FILE_ATTRIBUTE_DEVICE)) == 0;
+  return ownership;
+}
+
+std::uint32_t ThisUser() {
+  return 0;
+}
+
+// A read-only file, or rights that refuse writing: access denied, and not for a moment only (a
+// file that another change's rename is replacing is refused so too). A file another program
+// holds open letting nobody write it may be written once it is let go.
+bool MayWrite(const std::filesystem::path& path) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return false;
+    }
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return true;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
+    if (attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Windows has no sticky folders: the chain is resolved by opening it.
+Resolution FollowLinks(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return path;
+    return {LinkStatus::kResolved, path};
   }
   // Opening follows the whole chain; one that leads nowhere, or in a circle, does not open.
   const HANDLE handle = OpenForFacts(path, false);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (handle == INVALID_HANDLE_VALUE) return {LinkStatus::kNowhere, {}};
   std::wstring final(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -902,7 +999,7 @@ std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& p
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   }
   CloseHandle(handle);
-  if (n == 0 || n >= final.size()) return std::nullopt;
+  if (n == 0 || n >= final.size()) return {LinkStatus::kNowhere, {}};
   final.resize(n);
   // "\\?\C:\..." for a drive, "\\?\UNC\server\..." for a share.
   if (final.starts_with(L"\\\\?\\UNC\\")) {
@@ -910,7 +1007,7 @@ std::optional<std::filesystem::path> ResolveLinks(const std::filesystem::path& p
   } else if (final.starts_with(L"\\\\?\\")) {
     final = final.substr(4);
   }
-  return fs::path(final);
+  return {LinkStatus::kResolved, fs::path(final)};
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {
@@ -1026,6 +1123,12 @@ bool FileInPlace::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> by
   if (!WriteAllAt(HandleOf(fd_), offset, bytes, error)) return Failed(static_cast<int>(error));
   Wrote(offset, bytes.size());
   return true;
+}
+
+std::optional<std::uint64_t> FileInPlace::Size() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(HandleOf(fd_), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool FileInPlace::Resize(std::uint64_t length) {

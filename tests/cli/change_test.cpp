@@ -1,6 +1,7 @@
 // The commands that write, through the real binary: the container's bytes afterwards, built
 // from the disks it held and the image files, and what vrx said.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,12 @@ const ChangeCase kChangeCases[] = {
      1,
      "vrx: Chyba načítání D80: Tyto soubory se nepodařilo načíst:\n<dir>/gone.d80\n"},
     {"ImportBeyondTheEndAppends", {"import", "@", "9", "x.d80", "y.d80"}, "ABCDXY", 0, ""},
-    {"ImportStopsAfterTheLastPosition",
-     {"import", "@", "4953", "x.d80", "y.d80", "z.d80"},
-     "ABCDX",
-     1,
-     "vrx: Chyba načítání D80: Tyto soubory nebyly importovány:\n<dir>/y.d80\n<dir>/z.d80\n"},
+    // Positions past the last one are past the end too: the batch is appended whole.
+    {"ImportPastTheLastPositionAppendsWhole",
+     {"import", "@", "4952", "x.d80", "y.d80", "z.d80"},
+     "ABCDXYZ",
+     0,
+     ""},
 };
 
 class Change : public VrxTest, public ::testing::WithParamInterface<ChangeCase> {};
@@ -127,6 +129,59 @@ TEST_F(VrxTest, RefusalWithoutTerminalNamesTheYesOption) {
   EXPECT_NE(outcome.err.find("not a terminal"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("--yes"), std::string::npos) << outcome.err;
   EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+}
+
+// A real SDOS or FAT12 disk whose slot label reads as the unknown-disk text is no unknown disk:
+// its loss is asked about, writing over it as deleting it, and vrx list says what it is.
+TEST_F(VrxTest, LabelThatReadsAsTheUnknownDiskTextStillAsks) {
+  const std::string unknownText = "< unknown disk - need format? > ";
+  Bytes container = testing_support::MakeSlot(testing_support::MakeSlotHeader(unknownText, '0'),
+                                              testing_support::MakeSdosImage("TRAP", 80, 9, true));
+  Append(container, testing_support::MakeSlot(testing_support::MakeSlotHeader(unknownText, '0'),
+                                              testing_support::MakeFat12Image("TRAPFAT")));
+  Append(container, Disk('B'));
+  WriteBytes(container_, container);
+  const Outcome listed = Run({"list", "@"});
+  ASSERT_NE(listed.out.find(unknownText), std::string::npos) << "the line carries the text";
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"delete", "@", "0"},
+                                             {"delete", "@", "1"},
+                                             {"import", "@", "1", "x.d80", "--rewrite"},
+                                             {"import", "@", "0", "x.d80", "y.d80", "--rewrite"}}) {
+    SCOPED_TRACE(words[0] + " " + words[2]);
+    const Outcome outcome = Run(words);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("vrx: Ztráta dat! Tato volba způsobí odstranění virtuální"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(SameBytes(Container(), container));
+  }
+  // An unknown disk is still deleted without a question.
+  EXPECT_EQ(Run({"delete", "@", "2"}).status, 0);
+}
+
+// A batch decides every position before it writes: past the last position it appends, and it is
+// refused whole only when the container would hold more than 4,954 disks.
+TEST_F(VrxTest, BatchIsDecidedWholeOnTheLargestContainer) {
+  const std::uint64_t almostFull = (vrx::kMaxDisks - 2) * vrx::kSlotSize;
+  testing_support::MakeSparseFile(container_, almostFull);
+
+  const Outcome refused = Run({"import", "@", "4952", "x.d80", "y.d80", "z.d80", "--in-place"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("vrx: Chyba ukládání VRX: Kontejner je plný: nejvýše 4954 "
+                             "virtuálních disket. \n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(fs::file_size(container_), almostFull);
+
+  const Outcome appended = Run({"import", "@", "4952", "x.d80", "y.d80", "--in-place"});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(fs::file_size(container_), vrx::kMaxContainerSize);
+  std::ifstream in(container_, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(almostFull));
+  Bytes last(2 * vrx::kSlotSize);
+  in.read(reinterpret_cast<char*>(last.data()), static_cast<std::streamsize>(last.size()));
+  EXPECT_TRUE(SameBytes(last, Disks("XY")));
 }
 
 // A partial last disk is completed with "@" before anything is appended behind it.

@@ -54,6 +54,18 @@ Bytes DamagedDisk() {
   return disk.Data();
 }
 
+// A disk with "." and ".." where none belongs: in the root, and past a folder's first two.
+Bytes StrayDotsDisk() {
+  Fat12Image disk("STRAY");
+  Fat12Image::Folder root = disk.Root();
+  disk.AddFile(root, "A       TXT", u"", Bytes{'a'});
+  disk.Put(root, {testing_support::ShortEntry(".", testing_support::kFolderAttribute, 0, 0)});
+  Fat12Image::Folder sub = disk.AddFolder(root, "SUB");
+  disk.AddFile(sub, "B       TXT", u"", Bytes{'b'});
+  disk.Put(sub, {testing_support::ShortEntry("..", testing_support::kFolderAttribute, 0, 0)});
+  return disk.Data();
+}
+
 // Positions: 0 an SDOS disk, 1 the sample floppy, 2 blank, 3 hostile names, 4 damaged.
 class VrxFiles : public VrxTest {
  protected:
@@ -322,6 +334,27 @@ TEST_F(VrxFiles, DamagedDiskListedInPart) {
   EXPECT_EQ(json["damage"][0]["path"], "/LOOP/AGAIN");
   EXPECT_EQ(json["entries"][1]["damage"],
             "the folder contains itself or shares clusters with another folder");
+}
+
+// A "." or ".." where none belongs is said, by files and by get --all, and what is there is
+// listed and copied all the same.
+TEST_F(VrxFiles, StrayDotEntriesAreDamagedEntries) {
+  Bytes container = Disk('A');
+  Append(container, MakeSlot({}, StrayDotsDisk()));
+  WriteBytes(container_, container);
+  const std::string said =
+      "vrx: position 1: /: the folder holds a damaged entry (a \".\" or \"..\" where none "
+      "belongs).\nvrx: position 1: /SUB: the folder holds a damaged entry (a \".\" or \"..\" "
+      "where none belongs).\n";
+  const Outcome files = Run({"files", "@", "1"});
+  EXPECT_EQ(files.status, 1);
+  EXPECT_NE(files.out.find("  A.TXT\n"), std::string::npos) << files.out;
+  EXPECT_EQ(files.err, said);
+  const Outcome got = Run({"get", "@", "1", "--all", InFolder("out")});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, said);
+  EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "out" / "A.TXT"), Bytes{'a'}));
+  EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "out" / "SUB" / "B.TXT"), Bytes{'b'}));
 }
 
 struct RefusalCase {

@@ -2,6 +2,10 @@
 // any command, and the container is the old one or the new one with no journal left; a failing
 // write, a full card and a journal that cannot be made; what vrx says of a journal it finds;
 // and a change refused when another program changed the container since it was listed.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +21,7 @@
 #include "tests/support/access_pause.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/hand_journal.h"
+#include "tests/support/system_files.h"
 
 namespace cli_test {
 namespace {
@@ -190,7 +195,7 @@ class JournalFound : public VrxTest {
                     Slice(old, vrx::kSlotSize + 300'000, 3 * vrx::kSlotSize - 300'000)}));
     testing_support::HandJournal journal;
     journal.oldLength = journal.newLength = old.size();
-    journal.anchors = {testing_support::HandJournal::Of(old, 0, 4'096)};
+    journal.written = {{vrx::kSlotSize, Disk('X')}};
     journal.ranges = {{vrx::kSlotSize, Disk('B')}};
     WriteBytes(journal_, testing_support::JournalBytes(journal));
   }
@@ -222,51 +227,44 @@ TEST_F(JournalFound, AnyCommandUndoesTheChangeCutOffAndSaysSoOnce) {
   }
 }
 
-TEST_F(JournalFound, OfAnotherFileIsLeftAloneNamedAndRefusesChanges) {
+// A journal of another file (a backup copied over the container since) is never applied and
+// blocks no change: named each time, left as it is, and a change in place takes the next name.
+TEST_F(JournalFound, OfAnotherFileIsLeftAloneNamedAndBlocksNoChange) {
   testing_support::HandJournal journal;
   journal.oldLength = journal.newLength = 4 * vrx::kSlotSize;
-  journal.anchors = {testing_support::HandJournal::Of(Disks("DCBA"), 0, 4'096)};
-  journal.ranges = {{vrx::kSlotSize, Disk('B')}};
+  journal.written = {{vrx::kSlotSize, Disk('X')}};
+  journal.ranges = {{vrx::kSlotSize, Slice(Disks("DCBA"), vrx::kSlotSize, vrx::kSlotSize)}};
   const Bytes bytes = testing_support::JournalBytes(journal);
   WriteBytes(journal_, bytes);
   const std::string said = "vrx: Chyba ukládání VRX: Soubor " + journal_.string() +
-                           " je záznam změny jiného souboru než " + container_.string() +
-                           ", a proto zůstal, jak byl. Dokud tam je, nelze kontejner měnit. \n";
+                           " neodpovídá souboru " + container_.string() +
+                           " (není to záznam jeho přerušené změny), a proto nebyl použit a "
+                           "zůstal, jak byl. \n";
 
   const Outcome listed = Run({"list", "@"});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, said);
   EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 4);
-  const Outcome refused = Run({"delete", "@", "1"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, said);
-  EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+  const Outcome deleted = Run({"delete", "@", "1", "--in-place"});
+  EXPECT_EQ(deleted.status, 0);
+  EXPECT_EQ(deleted.err, said);
+  EXPECT_TRUE(SameBytes(Container(), Disks("ACD")));
   EXPECT_TRUE(SameBytes(ReadBytes(journal_), bytes));
+  EXPECT_FALSE(fs::exists(dir_ / "disky.vrx.journal-2"));
 }
 
-// Another program holds the change lock (flock(1), as any changer would; on Windows, which has
-// no flock(1), this test process with the lock of LockFileEx): its journal is of a change under
-// way, so a listing leaves it alone and says nothing.
+// Another program holds the change lock (this test process, as any changer would, with a lock
+// that needs the container open for writing): its journal is of a change under way, so a
+// listing leaves it alone and says nothing.
 TEST_F(JournalFound, OfAChangeUnderWayIsLeftToIt) {
   CutOffReplace();
   const Bytes now = Container();
-#ifdef _WIN32
   const vrx::LockedContainer holder = vrx::LockForChange(container_);
   ASSERT_TRUE(holder.lock.has_value());
+  ASSERT_TRUE(holder.lock->Held());
+
   const Outcome listed = Run({"list", "@"});
-#else
-  testing_support::Program holder({"flock", container_.string(), "sleep", "30"},
-                                  testing_support::EnvironmentWith({}, {}));
-  // Until flock holds the lock, a change would win it; wait until one is refused.
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  Outcome listed;
-  for (;;) {
-    ASSERT_TRUE(holder.Running()) << "flock(1) is missing or failed";
-    listed = Run({"list", "@"});
-    if (fs::exists(journal_) || Clock::now() > deadline) break;
-    CutOffReplace();  // flock came too late: that listing undid it
-  }
-#endif
+
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.err, "");
   EXPECT_TRUE(fs::exists(journal_));
@@ -314,14 +312,104 @@ TEST_F(VrxTest, AppendThatDoesNotFitTheCardIsRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "card" / "disky.vrx.journal"));
 }
 
-TEST_F(VrxTest, JournalThatCannotBeMadeChangesNothing) {
-  fs::create_directory(dir_ / "disky.vrx.journal");
+// Something that is not ours at the journal's name (a folder) is named, and the change in place
+// takes the journal's next name.
+TEST_F(VrxTest, FolderAtTheJournalsNameIsNamedAndPassedBy) {
+  const fs::path folder = dir_ / "disky.vrx.journal";
+  fs::create_directory(folder);
+  const std::uint64_t before = testing_support::FileNumberOf(container_);
+
   const Outcome outcome = Run({"delete", "@", "3", "--yes", "--in-place"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "vrx: Chyba ukládání VRX: Soubor " + container_.string() +
-                             ".journal (záznam pro vrácení změny) se nepodařilo vytvořit, a proto "
-                             "změna nebyla provedena. \n");
+
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "vrx: Chyba ukládání VRX: Soubor " + folder.string() +
+                             " nezapsal tento program (patří jinému uživateli, smějí do něj "
+                             "zapisovat i jiní nebo to není obyčejný soubor), a proto nebyl "
+                             "použit a zůstal, jak byl. \n");
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABC")));
+  EXPECT_EQ(testing_support::FileNumberOf(container_), before);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::exists(dir_ / "disky.vrx.journal-2"));
+}
+
+// A folder the user may not write: no journal can be made there, so nothing changes in place.
+TEST_F(VrxTest, JournalThatCannotBeMadeChangesNothing) {
+  if (const std::string why = NoOtherUserForVrx(); !why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
+  ASSERT_EQ(::chown(container_.c_str(), kFirstOtherUser, kFirstOtherUser), 0);
+  fs::permissions(dir_.Path(), fs::perms(0755));
+
+  const std::optional<Outcome> outcome =
+      RunVrxAs(kFirstOtherUser, {"delete", container_.string(), "3", "--yes", "--in-place"});
+
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->status, 1);
+  EXPECT_EQ(outcome->err, "vrx: Chyba ukládání VRX: Soubor " + container_.string() +
+                              ".journal (záznam pro vrácení změny) se nepodařilo vytvořit, a "
+                              "proto změna nebyla provedena. \n");
   EXPECT_TRUE(SameBytes(Container(), Disks("ABCD")));
+#endif
+}
+
+// ----- An export beside a change in place -----
+
+// A change in place under way (held once its journal is durable, the lock its own): an export of
+// the disk it writes waits for it, and refused after a few seconds writes nothing; once the
+// change is done the export is whole.
+TEST_F(VrxTest, ExportWaitsForAChangeInPlaceAndNeverWritesAMix) {
+  AccessPause pause(dir_.Path(), AccessPause::Event::kOpen);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+  Vrx changing(
+      {"import", container_.string(), "1", InFolder("x.d80"), "--rewrite", "--yes", "--in-place"});
+  ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) { return pid == changing.Pid(); }))
+      << "vrx did not come to its journal";
+  const fs::path out = dir_ / "out.d80";
+
+  const Outcome refused = Run({"export", "@", "1", out.string()});
+
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(
+      refused.err,
+      "vrx: Chyba ukládání D80: Virtuální disketa 1 se během exportu stále měnila (zapisuje do "
+      "ní jiný program), a proto nebyla exportována. Zkuste to znovu. \n");
+  EXPECT_FALSE(fs::exists(out));
+  pause.Release();
+  ASSERT_EQ(changing.Wait().status, 0);
+  const Outcome exported = Run({"export", "@", "1", out.string()});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(SameBytes(ReadBytes(out), ImageOf('X')));
+}
+
+// ----- A copy left by a killed change -----
+
+// vrx killed during a change by the copy leaves the copy beside the container: verify names it,
+// a listing leaves it, and the next change, which holds the lock, removes it.
+TEST_F(VrxTest, CopyLeftByAKilledChangeIsNamedThenRemoved) {
+  AccessPause pause(container_, AccessPause::Event::kRead);
+  if (!pause.Ready()) GTEST_SKIP() << pause.Why();
+  Vrx copying({"import", container_.string(), "1", InFolder("x.d80"), "--copy"});
+  // Held at its first read of the container once the copy is there: the copy's.
+  ASSERT_TRUE(pause.HoldWhen([&](pid_t pid) {
+    return pid == copying.Pid() && fs::exists(fs::symlink_status(copy_));
+  })) << "vrx did not come to its copy";
+  copying.Kill();
+  pause.Release();
+  copying.Wait();
+  ASSERT_TRUE(fs::exists(copy_));
+
+  const Outcome verified = Run({"verify", "@"});
+  EXPECT_EQ(verified.status, 0);
+  EXPECT_EQ(verified.err, "vrx: Chyba ukládání VRX: Soubor " + copy_.string() +
+                              " je neúplná kopie kontejneru, kterou zanechala přerušená změna; "
+                              "příští změna kontejneru ji odstraní. \n");
+  EXPECT_EQ(Run({"list", "@"}).status, 0);
+  EXPECT_TRUE(fs::exists(copy_));
+
+  const Outcome changed = Run({"delete", "@", "3", "--yes", "--in-place"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_TRUE(SameBytes(Container(), Disks("ABC")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy_)));
+  EXPECT_EQ(Run({"verify", "@"}).err, "");
 }
 
 // ----- A change decided on a listing -----

@@ -3,9 +3,7 @@
 // container changed by root, a huge file under a memory limit, an export onto an existing file
 // on a full card, the images a killed batch set aside, and names that would drive the terminal.
 #ifndef _WIN32
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -25,10 +23,6 @@
 #include "tests/support/system_files.h"
 #include "tests/support/unprivileged.h"
 
-#ifndef _WIN32
-extern char** environ;
-#endif
-
 namespace cli_test {
 namespace {
 
@@ -43,25 +37,6 @@ using testing_support::WriteBytes;
 bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));
 }
-
-#ifndef _WIN32
-// `vrx` run as the unprivileged user; its exit status, or -1.
-int RunVrxUnprivileged(const std::vector<std::string>& arguments) {
-  const std::optional<int> status = testing_support::RunUnprivileged([&] {
-    std::vector<std::string> words = {VRX_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 254;
-    int waitStatus = 0;
-    if (::waitpid(pid, &waitStatus, 0) != pid || !WIFEXITED(waitStatus)) return 254;
-    return WEXITSTATUS(waitStatus);
-  });
-  return status.value_or(-1);
-}
-#endif
 
 // The container in a sticky, world-writable folder (as /tmp, or a card shared by several
 // users), where anyone may put a file under the copy's name first.
@@ -158,7 +133,13 @@ TEST_F(SharedFolder, ChangeByRootKeepsTheOwnerAndGroup) {
   EXPECT_EQ(st.st_gid, kUnprivilegedId);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  EXPECT_EQ(RunVrxUnprivileged({"delete", container_.string(), "2"}), 0);
+  // The owner may change it again: from a copy of vrx that the owner can reach, wherever this
+  // checkout lies.
+  if (const std::string why = NoOtherUserForVrx(); !why.empty()) GTEST_SKIP() << why;
+  const std::optional<Outcome> byOwner =
+      RunVrxAs(kUnprivilegedId, {"delete", container_.string(), "2"});
+  ASSERT_TRUE(byOwner.has_value());
+  EXPECT_EQ(byOwner->status, 0) << byOwner->err;
   EXPECT_TRUE(SameBytes(ReadBytes(container_), Disks("XACD")));
 #endif
 }

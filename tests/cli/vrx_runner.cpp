@@ -5,12 +5,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+
+#include "tests/support/unprivileged.h"
 
 namespace cli_test {
 namespace {
@@ -38,6 +42,103 @@ Vrx::Vrx(const std::vector<std::string>& arguments, const std::string& locale,
 Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& locale) {
   return Vrx(arguments, locale).Wait();
 }
+
+#ifdef _WIN32
+
+std::optional<Outcome> RunVrxAs(unsigned, const std::vector<std::string>&) {
+  return std::nullopt;
+}
+
+std::string NoOtherUserForVrx() {
+  return testing_support::NoOtherUser();
+}
+
+std::vector<std::string> WithFaults(const std::string&) {
+  return {};
+}
+
+std::string NoFaultShim() {
+  return "the fault shim is preloaded into Linux programs (LD_PRELOAD): the Linux run injects "
+         "the faults";
+}
+
+#else
+
+// Test programs that inject no faults are built without the shim.
+#ifndef VREK_FAULT_SHIM
+#define VREK_FAULT_SHIM ""
+#endif
+
+namespace {
+
+// A folder under one that every user may enter, holding a copy of vrx every user may run; gone
+// with the test program.
+class SharedVrx {
+ public:
+  SharedVrx() {
+    for (const char* base : {"/tmp", "/var/tmp", "/dev/shm"}) {
+      std::string folder = std::string(base) + "/vrek-vrx-XXXXXX";
+      if (::mkdtemp(folder.data()) == nullptr) continue;
+      std::error_code ec;
+      const std::filesystem::path copy = std::filesystem::path(folder) / "vrx";
+      std::filesystem::copy_file(VRX_BINARY, copy, ec);
+      if (!ec && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0) {
+        folder_ = folder;
+        binary_ = copy.string();
+        return;
+      }
+      std::filesystem::remove_all(folder, ec);
+    }
+    why_ = "no folder that every user may enter takes a copy of vrx";
+  }
+  ~SharedVrx() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  const std::string& Binary() const { return binary_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string folder_;
+  std::string binary_;
+  std::string why_;
+};
+
+const SharedVrx& Shared() {
+  static const SharedVrx shared;
+  return shared;
+}
+
+}  // namespace
+
+std::string NoOtherUserForVrx() {
+  if (std::string why = testing_support::NoOtherUser(); !why.empty()) return why;
+  if (!Shared().Why().empty()) return Shared().Why();
+  if (::access("/usr/bin/setpriv", X_OK) != 0) return "setpriv(1) of util-linux is missing";
+  return {};
+}
+
+std::optional<Outcome> RunVrxAs(unsigned user, const std::vector<std::string>& arguments) {
+  if (!NoOtherUserForVrx().empty()) return std::nullopt;
+  const std::string id = std::to_string(user);
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                   "--clear-groups", Shared().Binary()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing_support::Program(argv, Environment(kUtf8Locale)).Wait();
+}
+
+std::vector<std::string> WithFaults(const std::string& faults) {
+  if (!NoFaultShim().empty()) return {};
+  // A sanitized vrx wants its runtime first among the libraries; the shim comes first here.
+  return {"env", std::string("LD_PRELOAD=") + VREK_FAULT_SHIM, "VREK_FAULTS=" + faults,
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+std::string NoFaultShim() {
+  return ::access(VREK_FAULT_SHIM, R_OK) == 0 ? std::string() : "the fault shim was not built";
+}
+
+#endif
 
 namespace {
 std::string noTerminalReason;

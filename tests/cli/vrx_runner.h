@@ -41,6 +41,27 @@ class Vrx {
 // Runs `vrx` to its end.
 Outcome RunVrx(const std::vector<std::string>& arguments, const std::string& locale = kUtf8Locale);
 
+// Two throwaway users a test acts as besides this one (as root): "nobody", and a user id that no
+// account has. Each is its own group, and belongs to no other.
+inline constexpr unsigned kFirstOtherUser = 65534;
+inline constexpr unsigned kSecondOtherUser = 65533;
+
+// Runs `vrx` to its end as the user `user` (setpriv(1)), from a copy of the binary in a folder
+// that every user may enter: the build's own may be a folder only its owner can (root's home,
+// any mktemp -d). Nothing where that cannot be (see NoOtherUserForVrx).
+std::optional<Outcome> RunVrxAs(unsigned user, const std::vector<std::string>& arguments);
+
+// Why `vrx` cannot run as another user here (not root; Windows; no copy of the binary can be
+// put where others reach it; no setpriv), or empty.
+std::string NoOtherUserForVrx();
+
+// The wrapper (for Vrx) that starts vrx with the system call faults of the fault shim built for
+// the tests: "nolock" (every lock call fails with ENOLCK, as on some network and FUSE file
+// systems), "truncate-same" (a truncate to the length a file has fails with EPERM, as a FUSE
+// FAT driver answers). Empty where the shim cannot be used (see NoFaultShim).
+std::vector<std::string> WithFaults(const std::string& faults);
+std::string NoFaultShim();
+
 // Runs `vrx` with a pseudo-terminal as its standard input, output and error, typing `input`
 // (as a user at the keyboard would, line by line). `out` holds everything the terminal showed,
 // the echo of the input included; `err` stays empty. Nothing where no pseudo-terminal can be

@@ -373,6 +373,18 @@ const DamageCase kDamageCases[] = {
      "/Hry řeší/ACTION/ROOT", Problem::kNoClusters, kNoRead},
     {"FolderChainLoopsOnItself", [](Fat12Image& d) { d.SetFat(4, 4); }, "/Hry řeší/ACTION",
      Problem::kChainLoops, kNoRead},
+    {"DotDotPastTheFirstTwoEntries",
+     [](Fat12Image& d) {
+       Folder action{{4}, 3};
+       d.Put(action, {ShortEntry("..", kFolderAttribute, 2, 0)});
+     },
+     "/Hry řeší/ACTION", Problem::kStrayDotEntry, kNoRead},
+    {"DotPastTheFirstTwoEntries",
+     [](Fat12Image& d) {
+       Folder action{{4}, 3};
+       d.Put(action, {ShortEntry(".", kFolderAttribute, 4, 0)});
+     },
+     "/Hry řeší/ACTION", Problem::kStrayDotEntry, kNoRead},
 };
 
 class Damaged : public ::testing::TestWithParam<DamageCase> {};
@@ -403,6 +415,19 @@ TEST_P(Damaged, ReportedAndTheRestStillListed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Damaged, ::testing::ValuesIn(kDamageCases), RowName());
+
+// The root folder holds no "." or "..": one there is a damaged entry of the root, passed over.
+TEST(Fat12Damage, DotEntriesInTheRootAreDamagedEntries) {
+  Fat12Image disk;
+  Folder root = disk.Root();
+  disk.AddFile(root, "README  TXT", u"", Pattern(100, 1));
+  disk.Put(root,
+           {ShortEntry(".", kFolderAttribute, 0, 0), ShortEntry("..", kFolderAttribute, 0, 0)});
+  disk.AddFile(root, "AFTER   TXT", u"", Pattern(10, 2));
+  const fat12::DiskTree tree = fat12::ReadDiskTree(disk.Data());
+  EXPECT_EQ(tree.damage, (std::vector<fat12::Damage>{{Problem::kStrayDotEntry, "/"}}));
+  EXPECT_EQ(Paths(tree), (std::vector<std::string>{"/README.TXT", "/AFTER.TXT"}));
+}
 
 TEST(Fat12Damage, FoldersNestedTooDeepAreNotEntered) {
   Fat12Image disk;

@@ -48,7 +48,7 @@ TEST_F(RewriteFaults, ReadOnlyFolderRefusesTheCopy) {
   }
   const Bytes container = MakeContainer(2, 0);
   WriteBytes(container_, container);
-  fs::permissions(container_, fs::perms(0644));
+  fs::permissions(container_, fs::perms(0666));  // the user may change it, not its folder
   fs::permissions(dir_.Path(), fs::perms(0555));
 
   const std::optional<int> kind = RewriteUnprivileged(vrx::rmInsert, 1);

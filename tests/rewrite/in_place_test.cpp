@@ -146,8 +146,9 @@ TEST_F(Workspace, FileSystemChoosesTheWay) {
   EXPECT_NE(InodeOf(container_), before);
 }
 
-// A container this user may not write, in a folder this user may write: the copy replaces it.
-TEST_F(Workspace, ContainerThatCannotBeWrittenGoesByTheCopy) {
+// A container this user may not write, in a folder this user may write: it is not changed,
+// neither in place nor by a copy renamed over it, and nothing is left beside it.
+TEST_F(Workspace, ContainerThatCannotBeWrittenIsRefused) {
   if (const std::string why = testing_support::NoUnprivilegedUser(); !why.empty()) {
     GTEST_SKIP() << why
                  << "; on Windows a read-only container is not replaced either (see "
@@ -157,18 +158,91 @@ TEST_F(Workspace, ContainerThatCannotBeWrittenGoesByTheCopy) {
   WriteBytes(container_, container);
   fs::permissions(container_, fs::perms(0444));
   fs::permissions(dir_.Path(), fs::perms(0777));
-  const Bytes slot = SlotImage();
 
-  const std::optional<int> kind = testing_support::RunUnprivileged([&] {
-    return static_cast<int>(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {},
-                                                  Way(WriteWay::kInPlace))
-                                .kind);
-  });
+  for (const WriteWay way : {WriteWay::kInPlace, WriteWay::kCopy}) {
+    SCOPED_TRACE(WayName(way));
+    const std::optional<int> kind = testing_support::RunUnprivileged([&] {
+      return static_cast<int>(
+          vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {}, Way(way)).kind);
+    });
 
-  ASSERT_TRUE(kind.has_value()) << "cannot run as an unprivileged user";
-  EXPECT_EQ(*kind, static_cast<int>(FailureKind::kNone));
+    ASSERT_TRUE(kind.has_value()) << "cannot run as an unprivileged user";
+    EXPECT_EQ(*kind, static_cast<int>(FailureKind::kReadOnlyContainer));
+    EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+    EXPECT_FALSE(CopyExists());
+    EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
+  }
+}
+
+// A name too long for ".journal" (255 bytes and 255 UTF-16 units at most: this one has 251
+// bytes, 250 units) takes the journal's shorter name, and the next open finds a journal there.
+TEST_F(Workspace, NameTooLongForTheJournalTakesAShorterOne) {
+  container_ = dir_.Path() /
+               fs::path(std::u8string(200, u8'k') + u8"ž" + std::u8string(45, u8'k') + u8".vrx");
+  const Bytes container = MakeContainer(3, 0);
+  WriteBytes(container_, container);
+  const fs::path shortName = vrx::ShortJournalPathFor(container_);
+  EXPECT_EQ(shortName.parent_path(), dir_.Path());
+  EXPECT_LT(shortName.filename().u8string().size(), 64u);
+  bool seen = false;
+  const vrx::ProgressFn look = [&](std::uint64_t, std::uint64_t) {
+    seen = seen || fs::exists(shortName);
+    return true;
+  };
+  const std::uint64_t before = InodeOf(container_);
+
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, look,
+                                  Way(WriteWay::kInPlace)),
+            Failure{});
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(InodeOf(container_), before);
   EXPECT_TRUE(
-      SameBytes(ReadBytes(container_), Cat({Disk(container, 0), slot, Disk(container, 2)})));
+      SameBytes(ReadBytes(container_), Cat({Disk(container, 0), SlotImage(), Disk(container, 2)})));
+  EXPECT_FALSE(fs::exists(shortName));
+
+  // A change cut off under that name is undone at the next open.
+  testing_support::HandJournal journal;
+  journal.oldLength = journal.newLength = container.size();
+  journal.written = {{kSlot, SlotImage()}};
+  journal.ranges = {{kSlot, Disk(container, 1)}};
+  WriteBytes(shortName, testing_support::JournalBytes(journal));
+  EXPECT_EQ(vrx::RecoverContainer(container_).kind, vrx::RecoveryKind::kUndone);
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
+  EXPECT_FALSE(fs::exists(shortName));
+}
+
+// ----- A change decided on a listing -----
+
+// Where the file system keeps coarse times (FAT: 2 seconds), another program's change of the
+// same length may leave the stamp as it was listed: the bytes the change was decided on are
+// compared too, read again under the lock, for every disk it overwrites or removes.
+TEST_F(Workspace, ChangeDecidedOnAListingChecksTheListedDisksFirstBytes) {
+  const Bytes container = MakeContainer(4, 0);
+  WriteBytes(container_, container);
+  const auto probeOf = [](const Bytes& bytes, int position) {
+    vrx::ListedProbe probe;
+    probe.position = position;
+    const Bytes first = Slice(bytes, static_cast<std::size_t>(position) * kSlot, vrx::kProbeSize);
+    std::copy(first.begin(), first.end(), probe.bytes.begin());
+    return probe;
+  };
+  // Another program writes over disk 2, keeping the length; the stamp is taken as it is now, as
+  // a coarse clock would leave it.
+  const Bytes changed =
+      Cat({Slice(container, 0, 2 * kSlot), Pattern(kSlot, 40), Disk(container, 3)});
+  WriteBytes(container_, changed);
+  vrx::ChangeOptions options = Way(WriteWay::kInPlace);
+  options.listed = files::InputFile::Open(container_)->Stamp();
+
+  options.listedProbes = {probeOf(container, 1), probeOf(container, 2)};
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 2, 0, {}, options),
+            Failure{FailureKind::kListedChanged});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), changed));
+  // Decided on what is there now, it is made.
+  options.listedProbes = {probeOf(changed, 3)};
+  EXPECT_EQ(vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 3, 0, {}, options),
+            Failure{});
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), Slice(changed, 0, 3 * kSlot)));
 }
 
 // ----- A batch in one pass is the file-by-file sequence -----
@@ -265,34 +339,57 @@ TEST_F(Workspace, BatchBeyondTheLargestContainerIsRefusedWhole) {
 // ----- What a change in place writes -----
 
 // While the change writes the container, its journal beside it holds the old bytes of what it
-// writes, and is durable; afterwards it is gone.
-TEST_F(Workspace, JournalHoldsWhatTheChangeDestroys) {
+// destroys and the checksum of every 512 bytes it writes, and is durable; afterwards it is gone.
+TEST_F(Workspace, JournalHoldsWhatTheChangeDestroysAndWrites) {
+  using Saved = testing_support::HandJournal::Saved;
   struct Case {
     const char* name;
     std::size_t disks;
     std::size_t extra;
     vrx::RewriteMode mode;
     int position;
-    std::function<std::vector<testing_support::HandJournal::Saved>(const Bytes&)> saved;
+    std::function<std::vector<Saved>(const Bytes&)> saved;
+    std::vector<vrx::ByteRange> written;
     std::uint64_t newLength;
   };
   const Case cases[] = {
-      {"replace", 4, 0, vrx::rmReplace, 1,
+      {"replace",
+       4,
+       0,
+       vrx::rmReplace,
+       1,
        [](const Bytes& c) {
-         return std::vector<testing_support::HandJournal::Saved>{{kSlot, Disk(c, 1)}};
+         return std::vector<Saved>{{kSlot, Disk(c, 1)}};
        },
+       {{kSlot, kSlot}},
        4 * kSlot},
-      {"replace of the partial last", 2, kPartial, vrx::rmReplace, 2,
+      {"replace of the partial last",
+       2,
+       kPartial,
+       vrx::rmReplace,
+       2,
        [](const Bytes& c) {
-         return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}};
+         return std::vector<Saved>{{2 * kSlot, Disk(c, 2)}};
        },
+       {{2 * kSlot, kSlot}},
        3 * kSlot},
-      {"append after a partial", 2, kPartial, vrx::rmInsert, 5,
-       [](const Bytes&) { return std::vector<testing_support::HandJournal::Saved>{}; }, 4 * kSlot},
-      {"delete of the last", 3, 0, vrx::rmDelete, 2,
+      {"append after a partial",
+       2,
+       kPartial,
+       vrx::rmInsert,
+       5,
+       [](const Bytes&) { return std::vector<Saved>{}; },
+       {{2 * kSlot + kPartial, 2 * kSlot - kPartial}},
+       4 * kSlot},
+      {"delete of the last",
+       3,
+       0,
+       vrx::rmDelete,
+       2,
        [](const Bytes& c) {
-         return std::vector<testing_support::HandJournal::Saved>{{2 * kSlot, Disk(c, 2)}};
+         return std::vector<Saved>{{2 * kSlot, Disk(c, 2)}};
        },
+       {},
        2 * kSlot},
   };
   const fs::path journal = dir_ / "disks.vrx.journal";
@@ -309,6 +406,7 @@ TEST_F(Workspace, JournalHoldsWhatTheChangeDestroys) {
                                     Way(WriteWay::kInPlace)),
               Failure{});
     ASSERT_TRUE(seen.has_value()) << "no whole journal while the container was written";
+    EXPECT_EQ(seen->version, 2);
     EXPECT_EQ(seen->oldLength, container.size());
     EXPECT_EQ(seen->newLength, c.newLength);
     const auto saved = c.saved(container);
@@ -317,14 +415,19 @@ TEST_F(Workspace, JournalHoldsWhatTheChangeDestroys) {
       EXPECT_EQ(seen->ranges[i].offset, saved[i].offset);
       EXPECT_TRUE(SameBytes(seen->ranges[i].old, saved[i].old));
     }
-    // The anchors are bytes the change leaves alone, as they were.
-    for (const auto& anchor : seen->anchors) {
-      EXPECT_EQ(anchor.crc, testing_support::Crc32(Slice(container, anchor.offset, anchor.length)));
-      for (const auto& range : saved) {
-        EXPECT_TRUE(anchor.offset + anchor.length <= range.offset ||
-                    anchor.offset >= range.offset + range.old.size());
+    // The checksums are those of what the change left there.
+    const Bytes after = ReadBytes(container_);
+    ASSERT_EQ(seen->written.size(), c.written.size());
+    std::vector<std::uint32_t> checks;
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+      EXPECT_EQ(seen->written[i].offset, c.written[i].offset);
+      EXPECT_EQ(seen->written[i].length, c.written[i].length);
+      for (const std::uint32_t crc :
+           testing_support::BlockCrcs(Slice(after, c.written[i].offset, c.written[i].length))) {
+        checks.push_back(crc);
       }
     }
+    EXPECT_EQ(seen->checks, checks);
     EXPECT_FALSE(fs::exists(journal));
   }
 }

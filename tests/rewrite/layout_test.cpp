@@ -177,8 +177,9 @@ TEST_P(RewriteLayout, ContainerHoldsTheExpectedBytes) {
 
   EXPECT_EQ(failure, vrx::Failure{});
   EXPECT_TRUE(SameBytes(ReadBytes(container_), row.expected(container, slot)));
-  // In place (the leftover row writes over a disk), no copy is made, and a leftover one stays.
-  EXPECT_EQ(CopyExists(), row.leftoverCopy && way == vrx::WriteWay::kInPlace);
+  // No copy stays: in place (the leftover row writes over a disk) none is made, and a leftover
+  // one of ours goes with any change.
+  EXPECT_FALSE(CopyExists());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "disks.vrx.journal"));
   // The slot image leaves the call as it entered it, but for the blanking.
   EXPECT_TRUE(SameBytes(buffer_, bufferAfter));

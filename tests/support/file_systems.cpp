@@ -53,16 +53,26 @@ Tmpfs::Tmpfs(const std::filesystem::path& folder, const std::string& size) {
   }
 }
 
-LoopExt4::LoopExt4(const std::filesystem::path& image, const std::filesystem::path& folder,
-                   int megabytes)
-    : image_(image) {
+namespace {
+
+// An empty image file of `megabytes` MB for a file system, and the folder it is to be mounted on.
+bool MakeImageAndFolder(const std::filesystem::path& image, const std::filesystem::path& folder,
+                        int megabytes) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  target_ = folder;
   const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const bool sized = fd >= 0 && ::ftruncate(fd, off_t{megabytes} << 20) == 0;
   if (fd >= 0) ::close(fd);
-  if (!sized) {
+  return sized;
+}
+
+}  // namespace
+
+LoopExt4::LoopExt4(const std::filesystem::path& image, const std::filesystem::path& folder,
+                   int megabytes)
+    : image_(image) {
+  target_ = folder;
+  if (!MakeImageAndFolder(image, folder, megabytes)) {
     error_ = "cannot make the image file";
   } else if (RunSystemProgram({"mkfs.ext4", "-q", "-F", image.string()}) != 0) {
     error_ = "mkfs.ext4 failed or is missing";
@@ -85,6 +95,20 @@ bool LoopExt4::Remount() {
   }
   error_.clear();
   return true;
+}
+
+FuseFat::FuseFat(const std::filesystem::path& image, const std::filesystem::path& folder,
+                 int megabytes) {
+  target_ = folder;
+  if (!MakeImageAndFolder(image, folder, megabytes)) {
+    error_ = "cannot make the image file";
+  } else if (RunSystemProgram({"mkfs.fat", "-F", "16", image.string()}) != 0) {
+    error_ = "mkfs.fat failed or is missing";
+  } else if (RunSystemProgram({"fusefat", "-o", "rw+", image.string(), folder.string()}) != 0) {
+    error_ = "cannot mount a FAT by fusefat here (is fusefat installed, /dev/fuse usable?)";
+  } else {
+    error_.clear();
+  }
 }
 
 bool ShutDownExt4(int folderFd) {

@@ -45,6 +45,15 @@ class LoopExt4 : public ScopedMount {
   std::filesystem::path image_;
 };
 
+// A FAT file system of `megabytes` MB made by mkfs.fat in the image file `image`, mounted on
+// `folder` by fusefat (FAT in FUSE, as some systems reach a card): modification and change
+// times kept to 2 seconds, and a truncate to the length a file has refused (EPERM). Needs
+// fusefat, mkfs.fat and /dev/fuse besides root.
+class FuseFat : public ScopedMount {
+ public:
+  FuseFat(const std::filesystem::path& image, const std::filesystem::path& folder, int megabytes);
+};
+
 // Stops the ext4 whose folder is open as `folderFd` at once, without writing its journal, as a
 // power cut would: from then on its writes and syncs fail with EIO. False where refused.
 bool ShutDownExt4(int folderFd);

@@ -24,6 +24,11 @@ Tmpfs::Tmpfs(const std::filesystem::path& folder, const std::string&) {
   error_ = kNoMount;
 }
 
+FuseFat::FuseFat(const std::filesystem::path&, const std::filesystem::path& folder, int) {
+  target_ = folder;
+  error_ = kNoMount;
+}
+
 LoopExt4::LoopExt4(const std::filesystem::path& image, const std::filesystem::path& folder, int)
     : image_(image) {
   target_ = folder;

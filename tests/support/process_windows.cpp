@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -59,6 +61,23 @@ void AppendQuoted(std::wstring& line, const std::wstring& word) {
 HANDLE Inheritable(HANDLE handle) {
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   return handle;
+}
+
+constexpr int kStartAttempts = 3;
+
+// Whether a failed start may be Wine's, under load, rather than the program's: not for a program
+// that is not there, is no program, or may not be run.
+bool StartMayBeRetried(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DIRECTORY:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Reads the pipe `fd` to its end into `into`.
@@ -128,16 +147,19 @@ Program::Program(const std::vector<std::string>& argv, const std::vector<std::st
   if (limited) startup.lpAttributeList = list;
   PROCESS_INFORMATION info{};
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (limited ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  // Under many starts at once, Wine now and then loses a child before it has run at all
-  // (ERROR_INTERNAL_ERROR): such a start is made again, twice at most, a moment later.
+  // Under many starts at once Wine now and then fails a start before the program has run
+  // (ERROR_INTERNAL_ERROR): that start is made again, twice at most, as cmake/wine-run.sh makes
+  // the loader's again, and said on standard error. A program that is not there is not retried.
   bool started = false;
   DWORD error = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt > 0) Sleep(100u << attempt);
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
     started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, variables.data(),
                              nullptr, &startup.StartupInfo, &info);
     error = GetLastError();
-    if (started || error != ERROR_INTERNAL_ERROR) break;
+    if (started || !StartMayBeRetried(error) || attempt == kStartAttempts) break;
+    std::fprintf(stderr, "start %d of %s failed (error %lu): made again\n", attempt,
+                 argv[0].c_str(), static_cast<unsigned long>(error));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
   }
   if (limited) DeleteProcThreadAttributeList(list);
   CloseHandle(nul);

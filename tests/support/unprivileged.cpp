@@ -13,20 +13,24 @@ namespace {
 // The child's own exit code for "could not become unprivileged", beyond the steps' results.
 constexpr int kCannotDrop = 255;
 
-bool DropPrivileges() {
+bool DropPrivileges(unsigned user) {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedId) == 0 &&
-         ::setuid(kUnprivilegedId) == 0 && ::geteuid() == kUnprivilegedId;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0 &&
+         ::geteuid() == user;
 }
 
 }  // namespace
 
 std::optional<int> RunUnprivileged(const std::function<int()>& step) {
+  return RunAsUser(kUnprivilegedId, step);
+}
+
+std::optional<int> RunAsUser(unsigned user, const std::function<int()>& step) {
   const pid_t child = ::fork();
   if (child < 0) return std::nullopt;
   if (child == 0) {
     // _exit: the child must not run the test framework's or the parent's exit handlers.
-    if (!DropPrivileges()) ::_exit(kCannotDrop);
+    if (!DropPrivileges(user)) ::_exit(kCannotDrop);
     ::_exit(step() & 0xFF);
   }
   int status = 0;

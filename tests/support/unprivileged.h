@@ -19,6 +19,10 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // step do not reach the test: return what the test is to check.
 std::optional<int> RunUnprivileged(const std::function<int()>& step);
 
+// The same as the user and group `user` (any number: no account is needed), when this process
+// is root; as this user otherwise.
+std::optional<int> RunAsUser(unsigned user, const std::function<int()>& step);
+
 // Why no step can run as an unprivileged user here (Windows), or empty: a test that needs one
 // skips with it.
 std::string NoUnprivilegedUser();

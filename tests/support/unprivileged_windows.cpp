@@ -9,6 +9,10 @@ std::optional<int> RunUnprivileged(const std::function<int()>&) {
   return std::nullopt;
 }
 
+std::optional<int> RunAsUser(unsigned, const std::function<int()>&) {
+  return std::nullopt;
+}
+
 std::string NoOtherUser() {
   return NoUnprivilegedUser();
 }

@@ -9,6 +9,7 @@
 #include "platform/text/cp1250.h"
 #include "tests/support/file_systems.h"
 #include "tests/support/system_files.h"
+#include "tests/support/unprivileged.h"
 #include "tests/window/command_test.h"
 
 namespace window_test {
@@ -378,6 +379,88 @@ TEST_F(ExportTest, FileThatCannotBeWrittenIsReported) {
   }
   EXPECT_FALSE(Exists(dir / "missing"));
   EXPECT_TRUE(SameBytes(Container(), Letters("ABCD")));
+}
+
+// Another user's link in a shared folder (sticky, anyone may write it) at the chosen name leads
+// to a file only root may write: the export follows no such link, and says so.
+TEST_F(ExportTest, OntoAnotherUsersLinkInASharedFolderIsRefused) {
+  if (const std::string why = NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  OpenLetters();
+  fs::permissions(dir.Path(), fs::perms(0755));
+  const fs::path secret = dir / "secret";
+  const fs::path shared = dir / "shared";
+  fs::create_directory(secret);
+  fs::create_directory(shared);
+  fs::permissions(secret, fs::perms(0700));
+  fs::permissions(shared, fs::perms(01777));
+  const Bytes kept = Pattern(1'000, 3);
+  WriteBytes(secret / "file", kept);
+  const fs::path link = shared / "out.d80";
+  ASSERT_EQ(RunUnprivileged([&] {
+              fs::create_symlink(secret / "file", link);
+              return 0;
+            }),
+            std::optional<int>(0));
+  modal.AcknowledgeOkBoxes();
+
+  Export("0", link);
+
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Soubor " + Q(link) +
+                                 U(" je odkaz jiného uživatele ve sdílené složce, a proto jej "
+                                   "program nenásleduje. Nic nebylo exportováno. "));
+  EXPECT_EQ(Boxes()[0].caption, U("Chyba ukládání D80"));
+  EXPECT_TRUE(SameBytes(ReadBytes(secret / "file"), kept));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// ----- A container this user may not write -----
+
+// Refused with the reason before the question: nobody is asked about a change that cannot be
+// made. On a file system mounted read-only, which stops root too.
+TEST_F(DiskCommandTest, ContainerThatCannotBeWrittenIsRefusedBeforeTheQuestion) {
+  const Tmpfs card(dir / "card", "8m");
+  if (!card.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << card.Why();
+  path_ = OpenContainer(Letters("ABCD"), "card/disks.vrx");
+  ASSERT_EQ(Lines().size(), 4u);
+  ASSERT_EQ(RunSystemProgram({"mount", "-o", "remount,ro", (dir / "card").string()}), 0)
+      << "cannot make the tmpfs read-only";
+  modal.Clear();
+  modal.AnswerInput("0").AcknowledgeOkBoxes();
+
+  form->Deletedisk2->Click();
+
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Do souboru " + Q(path_) +
+                                 U(" nesmí tento uživatel zapisovat (nebo je soubor či disk jen "
+                                   "pro čtení), a proto změna nebyla provedena. "));
+  EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONERROR);
+  EXPECT_EQ(Rewrites(), 0u);
+  EXPECT_TRUE(SameBytes(Container(), Letters("ABCD")));
+  EXPECT_EQ(Status(), "Delete virtual disk running...");
+}
+
+// ----- A copy left by a change cut off -----
+
+// Open names a copy that a change by the copy, cut off, left beside the container; the next
+// change removes it.
+TEST_F(DiskCommandTest, OpenNamesACopyLeftBesideAndTheNextChangeRemovesIt) {
+  const fs::path copy = dir / "disks.vrx.new";
+  WriteBytes(copy, Letters("AB"));
+  modal.AcknowledgeOkBoxes();
+  path_ = OpenContainer(Letters("ABCD"));
+
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Soubor " + Q(copy) +
+                                 U(" je neúplná kopie kontejneru, kterou zanechala přerušená "
+                                   "změna; příští změna kontejneru ji odstraní. "));
+  EXPECT_EQ(Boxes()[0].flags, vcl::MB_ICONWARNING);
+  EXPECT_EQ(Lines().size(), 4u);
+  modal.Clear();
+  modal.AnswerInput("3");
+  form->Deletedisk2->Click();
+  EXPECT_TRUE(SameBytes(Container(), Letters("ABC")));
+  EXPECT_FALSE(Exists(copy));
 }
 
 // ----- Move disk -----

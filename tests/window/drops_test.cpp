@@ -268,18 +268,16 @@ TEST_F(DropImport, BeforeAnyContainerOnlyTheNamesAreKept) {
   EXPECT_TRUE(Lines().empty());
 }
 
-TEST_F(DropImport, BatchStopsPastTheLastPositionAndNamesWhatWasLeft) {
+// Positions past the last one lie past the end as well: the whole drop is appended, as a drop
+// past the end is.
+TEST_F(DropImport, BatchPastTheLastPositionIsAppendedWhole) {
   OpenDisks(RecognisedDisks(3));
-  modal.AnswerInput("4952").AnswerMessageBox(vcl::IDOK);
+  modal.AnswerInput("4952");
 
   ASSERT_TRUE(DropFiles({x, y, z}));
 
-  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, 1, 2, kX, kY})));
-  ASSERT_EQ(Boxes().size(), 1u);
-  const std::string text = Boxes()[0].text;
-  EXPECT_EQ(Boxes()[0].caption, U("Chyba načítání D80"));
-  EXPECT_TRUE(Has(text, Q(z))) << text;
-  EXPECT_FALSE(Has(text, Q(x)) || Has(text, Q(y))) << text;
+  EXPECT_TRUE(SameContainer(ContainerNow(), Expected({0, 1, 2, kX, kY, kZ})));
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Status(), kReady);
 }
 

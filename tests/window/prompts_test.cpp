@@ -176,7 +176,8 @@ class ConfirmTest : public CommandTest {
     // A recognised disk whose label differs from the unknown-disk text in case only.
     const Bytes nearlyUnknown = MakeSlot(MakeSlotHeader("< Unknown disk - need format? > ", '0'),
                                          MakeSdosImage("NEAR", 80, 9, true));
-    // A recognised disk whose label is the unknown-disk text itself: its line carries the text.
+    // A recognised disk whose label is the unknown-disk text itself: its line carries the text,
+    // and it is asked about all the same.
     const Bytes labelledUnknown = MakeSlot(MakeSlotHeader("< unknown disk - need format? > ", '0'),
                                            MakeSdosImage("LABEL", 80, 9, true));
     SparseContainer(8,
@@ -240,7 +241,10 @@ const ConfirmCase kConfirmCases[] = {
      "chcete tuto operaci provést?",
      vcl::IDYES, false},
     {"SingleUnknownDisk", 3, cfSingle, 0, std::nullopt, 0, true},
-    {"SingleLabelIsTheUnknownText", 4, cfSingle, 0, std::nullopt, 0, true},
+    // A label cannot make a disk unknown: its kind decides.
+    {"SingleLabelIsTheUnknownText", 4, cfSingle, 0,
+     "Tato volba způsobí odstranění virtuální diskety 4. Opravdu chcete tuto operaci provést?",
+     vcl::IDNO, true},
     {"SingleUnknownNextToRecognised", 6, cfSingle, 3, std::nullopt, 0, true},
     {"SingleAtTheNumberOfLines", 8, cfSingle, 0, std::nullopt, 0, true},
     {"SingleBeyondTheLines", 4953, cfSingle, 0, std::nullopt, 0, true},
@@ -250,7 +254,10 @@ const ConfirmCase kConfirmCases[] = {
     {"BatchOneFile", 2, cfBatch, 1, kBatchOneFromTwo, vcl::IDNO, true},
     {"BatchRunningPastTheLines", 7, cfBatch, 2, kBatchTwoFromSeven, vcl::IDYES, true},
     {"BatchAllUnknown", 5, cfBatch, 2, std::nullopt, 0, true},
-    {"BatchUnknownThenUnknownText", 3, cfBatch, 2, std::nullopt, 0, true},
+    {"BatchUnknownThenUnknownText", 3, cfBatch, 2,
+     "Tato volba způsobí odstranění virtuálních disket (počet: 2) od čísla 3. Opravdu chcete tuto "
+     "operaci provést?",
+     vcl::IDYES, true},
     {"BatchRecognisedOnlyBeforeIt", 3, cfBatch, 1, std::nullopt, 0, true},
     {"BatchAtTheNumberOfLines", 8, cfBatch, 4, std::nullopt, 0, true},
 };

@@ -289,20 +289,31 @@ TEST(WindowsFiles, CopyOfAShortenedSourceSaysItEnded) {
 
 // ----- The lock of two changers -----
 
-// The lock excludes other lockers, in this process as in others, and nobody's reads.
+// The lock excludes other lockers, in this process as in others, and nobody's reads; it is
+// taken through a handle opened for writing, so a read-only file cannot be locked at all.
 TEST(WindowsFiles, LockExcludesOtherLockersButNoReader) {
   const TempDir dir;
+  const fs::path path = dir / "disks.vrx";
   const Bytes bytes = Pattern(5'000, 1);
-  WriteBytes(dir / "disks.vrx", bytes);
-  std::optional<files::InputFile> first = files::InputFile::Open(dir / "disks.vrx");
-  std::optional<files::InputFile> second = files::InputFile::Open(dir / "disks.vrx");
+  WriteBytes(path, bytes);
+  std::optional<files::InputFile> first = files::InputFile::Open(path);
+  std::optional<files::InputFile> second = files::InputFile::Open(path);
   ASSERT_TRUE(first && second);
-  ASSERT_EQ(first->TryLock(), files::LockStatus::kLocked);
-  EXPECT_EQ(second->TryLock(), files::LockStatus::kHeld);
-  EXPECT_EQ(ReadWhole(dir / "disks.vrx"), bytes);
-  EXPECT_EQ(ReadBytes(dir / "disks.vrx"), bytes) << "the C run time reads it too";
+  EXPECT_FALSE(second->LockedElsewhere());
+  ASSERT_EQ(first->TryLock(path), files::LockStatus::kLocked);
+  EXPECT_EQ(second->TryLock(path), files::LockStatus::kHeld);
+  EXPECT_TRUE(second->LockedElsewhere());
+  EXPECT_EQ(ReadWhole(path), bytes);
+  EXPECT_EQ(ReadBytes(path), bytes) << "the C run time reads it too";
   first.reset();  // the lock goes with the file
-  EXPECT_EQ(second->TryLock(), files::LockStatus::kLocked);
+  EXPECT_EQ(second->TryLock(path), files::LockStatus::kLocked);
+  second.reset();
+
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::optional<files::InputFile> readOnly = files::InputFile::Open(path);
+  ASSERT_TRUE(readOnly.has_value());
+  EXPECT_EQ(readOnly->TryLock(path), files::LockStatus::kNotWritable);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // ----- Creating a copy, and renaming it over a file -----
@@ -317,7 +328,7 @@ TEST(WindowsFiles, RenameOverAnOpenLockedTargetReplacesIt) {
   ASSERT_TRUE(SetFileAttributesW(target.c_str(), kept));
   std::optional<files::InputFile> container = files::InputFile::Open(target);
   ASSERT_TRUE(container.has_value());
-  ASSERT_EQ(container->TryLock(), files::LockStatus::kLocked);
+  ASSERT_EQ(container->TryLock(target), files::LockStatus::kLocked);
 
   files::Creation created = files::CreateCopy(dir / "disks.vrx.new");
   ASSERT_EQ(created.status, files::CreateStatus::kCreated);
@@ -332,10 +343,12 @@ TEST(WindowsFiles, RenameOverAnOpenLockedTargetReplacesIt) {
   EXPECT_FALSE(fs::exists(dir / "disks.vrx.new"));
   std::optional<files::InputFile> next = files::InputFile::Open(target);
   ASSERT_TRUE(next.has_value());
-  EXPECT_EQ(next->TryLock(), files::LockStatus::kHeld) << "the copy's lock holds the new file";
-  EXPECT_EQ(container->TryLock(), files::LockStatus::kHeld) << "the old file is no longer there";
+  EXPECT_EQ(next->TryLock(target), files::LockStatus::kHeld)
+      << "the copy's lock holds the new file";
+  EXPECT_EQ(container->TryLock(target), files::LockStatus::kHeld)
+      << "the old file is no longer there";
   created.file.reset();
-  EXPECT_EQ(next->TryLock(), files::LockStatus::kLocked);
+  EXPECT_EQ(next->TryLock(target), files::LockStatus::kLocked);
 }
 
 // Another program holds the target open and lets nobody remove it: the rename waits a moment,

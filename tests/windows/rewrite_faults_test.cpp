@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "container/change_lock.h"
 #include "container/copy_file.h"
 #include "container/journal.h"
 #include "container/rewrite.h"
@@ -34,38 +35,51 @@ using windows_test::HeldOpen;
 
 class WindowsRewrite : public Workspace {};
 
-// The rename cannot replace the container: another program reads it and lets nobody remove it,
-// or the user made it read-only. The container keeps its bytes, and the complete copy stays
-// beside it.
+// Another program holds the container open, or the user made it read-only. Where it lets others
+// write but not remove it, the change is made by the copy, whose rename cannot replace it: the
+// complete copy stays beside it. Where it lets nobody write, no handle for the lock can be had:
+// the change waits a moment, then is refused as busy. A read-only container is not changed at
+// all. The container keeps its bytes every time.
 struct UnreplaceableCase {
   const char* name;
   bool readOnly;
+  DWORD share;  // of the other program's handle, when it holds one
+  FailureKind failure;
+  bool copyStays;
 };
-const UnreplaceableCase kUnreplaceable[] = {{"HeldOpenByAnotherProgram", false},
-                                            {"ReadOnly", true}};
+const UnreplaceableCase kUnreplaceable[] = {
+    {"HeldOpenWithoutRemoving", false, FILE_SHARE_READ | FILE_SHARE_WRITE, FailureKind::kRenameCopy,
+     true},
+    {"HeldOpenWithoutWriting", false, FILE_SHARE_READ, FailureKind::kBusy, false},
+    {"ReadOnly", true, 0, FailureKind::kReadOnlyContainer, false}};
 
 class Unreplaceable : public Workspace, public ::testing::WithParamInterface<UnreplaceableCase> {};
 
-TEST_P(Unreplaceable, KeepsTheContainerAndTheCompleteCopy) {
+TEST_P(Unreplaceable, KeepsTheContainer) {
+  const UnreplaceableCase& row = GetParam();
   const Bytes container = MakeContainer(3, 0);
   WriteBytes(container_, container);
   const Bytes slot = SlotImage();
   std::optional<HeldOpen> reader;
-  if (GetParam().readOnly) {
+  if (row.readOnly) {
     ASSERT_TRUE(SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_READONLY));
   } else {
-    reader.emplace(container_, GENERIC_READ, FILE_SHARE_READ);
+    reader.emplace(container_, GENERIC_READ, row.share);
     ASSERT_TRUE(reader->Held());
   }
 
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0);
 
-  EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
-  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_EQ(failure.kind, row.failure);
   reader.reset();
   SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
+  ASSERT_EQ(fs::exists(copy_), row.copyStays);
+  if (row.copyStays) {
+    EXPECT_EQ(failure.copy, copy_);
+    EXPECT_TRUE(
+        SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unreplaceable, ::testing::ValuesIn(kUnreplaceable), RowName());
@@ -203,21 +217,21 @@ vrx::ChangeOptions InPlace() {
   return options;
 }
 
-// A read-only container asked to change in place is not opened for writing; by the copy, which
-// Windows does not let replace it either: the container keeps its bytes, the copy stays.
+// A read-only container asked to change in place is neither opened for writing nor replaced by a
+// copy: refused before anything is written, as it is asked before a question.
 TEST_F(WindowsRewrite, ReadOnlyContainerInPlaceIsNeitherWrittenNorReplaced) {
   const Bytes container = MakeContainer(3, 0);
   WriteBytes(container_, container);
   ASSERT_TRUE(SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_READONLY));
-  const Bytes slot = SlotImage();
 
   const Failure failure =
       vrx::RewriteContainer(container_, Buffer(), vrx::rmReplace, 1, 0, {}, InPlace());
 
-  EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
+  EXPECT_EQ(failure.kind, FailureKind::kReadOnlyContainer);
+  EXPECT_EQ(vrx::MayChange(container_).kind, FailureKind::kReadOnlyContainer);
   SetFileAttributesW(container_.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
-  EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, Disk(container, 2)})));
+  EXPECT_FALSE(fs::exists(copy_));
   EXPECT_FALSE(fs::exists(dir_ / "disks.vrx.journal"));
 }
 
