@@ -152,24 +152,32 @@ TEST_F(FilesWindowTest, TheWindowShowsTheTreeTheCoreReads) {
 
 // A real floppy made with mkfs.fat and mcopy: the window lists what mdir lists, name for name,
 // with the same sizes, dates and times.
-TEST_F(FilesWindowTest, TheWindowShowsWhatMdirShows) {
-  if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
-  const MdirListing mdir = Mdir(*sampleWork_ / "sample.img");
-  FilesWindow* window = OpenFiles(kSample);
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(vcl::WideToUtf8(window->CaptionW()), "Files on disk 5: " + mdir.label);
-  const auto items = ItemsByPath(window->Tree());
+// The window's tree holds what `mdir` lists: every entry by its path, its size, date and time,
+// and folders as folders; the title names the label.
+void ExpectTheTreeMdirLists(FilesWindow& window, const MdirListing& mdir, int position) {
+  EXPECT_EQ(vcl::WideToUtf8(window.CaptionW()),
+            "Files on disk " + std::to_string(position) + ": " + mdir.label);
+  const auto items = LookInsideTest::ItemsByPath(window.Tree());
   ASSERT_EQ(items.size(), mdir.entries.size());
   for (const MdirEntry& entry : mdir.entries) {
     SCOPED_TRACE(entry.path);
     ASSERT_TRUE(items.contains(entry.path));
     const vcl::TTreeNode* item = items.at(entry.path);
-    EXPECT_EQ(TextOf(item, 1), entry.folder ? std::string() : std::to_string(entry.size));
+    EXPECT_EQ(LookInsideTest::TextOf(item, 1),
+              entry.folder ? std::string() : std::to_string(entry.size));
     char time[8];
     std::snprintf(time, sizeof time, " %02d:%02d", entry.hour, entry.minute);
-    EXPECT_EQ(TextOf(item, 2).substr(0, 16), entry.date + time);
-    EXPECT_EQ(TextOf(item, 3).starts_with('d'), entry.folder);
+    EXPECT_EQ(LookInsideTest::TextOf(item, 2).substr(0, 16), entry.date + time);
+    EXPECT_EQ(LookInsideTest::TextOf(item, 3).starts_with('d'), entry.folder);
   }
+}
+
+TEST_F(FilesWindowTest, TheWindowShowsWhatMdirShows) {
+  if (!sampleWork_) GTEST_SKIP() << MissingFatTools();
+  const MdirListing mdir = Mdir(*sampleWork_ / "sample.img");
+  FilesWindow* window = OpenFiles(kSample);
+  ASSERT_NE(window, nullptr);
+  ExpectTheTreeMdirLists(*window, mdir, kSample);
 }
 
 struct OpenRow {
@@ -205,6 +213,31 @@ const OpenRow kOpenRows[] = {
     {"PopupMenu", [](LookInsideTest&, TForm1& f) { f.Filesonthisdisk1->Click(); }},
 };
 INSTANTIATE_TEST_SUITE_P(Ways, OpenFilesBy, ::testing::ValuesIn(kOpenRows), RowName());
+
+// A folder opens and closes as a user opens one: Enter on it, or a double click.
+TEST_F(FilesWindowTest, EnterAndADoubleClickOpenAFolderAndCloseIt) {
+  FilesWindow* window = OpenFiles(kGames);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(vcl::testing::ShowActive(*window));
+  vcl::TTreeView* tree = window->Tree();
+  vcl::TTreeNode* games = ItemsByPath(tree).at("/Hry řeší");
+  vcl::TTreeNode* readme = ItemsByPath(tree).at("/README.TXT");
+  ASSERT_FALSE(games->Expanded());
+  vcl::testing::ClickNode(*tree, *games);
+  vcl::testing::PressKey(*tree, vcl::VK_RETURN);
+  EXPECT_TRUE(games->Expanded());
+  vcl::testing::PressKey(*tree, vcl::VK_RETURN);
+  EXPECT_FALSE(games->Expanded());
+  vcl::testing::DoubleClickNode(*tree, *games);
+  EXPECT_TRUE(games->Expanded());
+  vcl::testing::DoubleClickNode(*tree, *games);
+  EXPECT_FALSE(games->Expanded());
+  // A file has nothing to open; the window stays.
+  vcl::testing::ClickNode(*tree, *readme);
+  vcl::testing::PressKey(*tree, vcl::VK_RETURN);
+  EXPECT_EQ(FilesWindows().size(), 1u);
+  EXPECT_FALSE(games->Expanded());
+}
 
 TEST_F(FilesWindowTest, EnterOnADiskWithoutFilesSaysWhy) {
   Select(kSdos);
@@ -439,10 +472,10 @@ TEST_F(ExtractAllTest, NamesAFolderCannotTakeComeOutAsVrxGetWritesThem) {
   Fat12Image disk("NAZVY");
   auto root = disk.Root();
   const std::vector<std::pair<const char*, std::u16string>> names = {
-      {"CON     TXT", u"CON"},       {"AUX     TXT", u"aux.txt"},  {"TECKA   TXT", u"tečka."},
-      {"MEZERA  TXT", u"mezera "},   {"DVOJTE~1TXT", u"a:b.txt"},  {"OTAZNI~1TXT", u"proč?.txt"},
-      {"HVEZDA  TXT", u"hvězda*"},   {"ROURA   TXT", u"roura|x"},  {"UVOZOV~1TXT", u"\"uvozovky\""},
-      {"SIPKY   TXT", u"<šipky>"},   {"NUL     TXT", u"NUL.txt"},  {"COM1    TXT", u"com1"},
+      {"CON     TXT", u"CON"},       {"AUX     TXT", u"aux.txt"}, {"TECKA   TXT", u"tečka."},
+      {"MEZERA  TXT", u"mezera "},   {"DVOJTE~1TXT", u"a:b.txt"}, {"OTAZNI~1TXT", u"proč?.txt"},
+      {"HVEZDA  TXT", u"hvězda*"},   {"ROURA   TXT", u"roura|x"}, {"UVOZOV~1TXT", u"\"uvozovky\""},
+      {"SIPKY   TXT", u"<šipky>"},   {"NUL     TXT", u"NUL.txt"}, {"COM1    TXT", u"com1"},
       {"DOBRY   TXT", u"dobrý.txt"},
   };
   std::uint32_t seed = 40;
@@ -467,10 +500,12 @@ TEST_F(ExtractAllTest, NamesAFolderCannotTakeComeOutAsVrxGetWritesThem) {
 }
 
 #ifdef _WIN32
-// A real floppy that mkfs.fat and mcopy made on Linux, extracted whole through the window under
-// Wine, against mtools' own copy of it: the same names, folders, sizes and bytes. The floppy,
-// in a container, and mtools' copy come from scripts/check-windows-release.sh, which names their
-// folder in VREK_MTOOLS_SAMPLE. (On Linux, ExtractWritesTheSelectionAsMcopyPutItOn.)
+// A real floppy that mkfs.fat and mcopy made on Linux, opened by Enter and extracted whole
+// through the window under Wine: the tree holds what mdir lists of it, and the files come out
+// as mcopy copies them (the same names, folders, sizes and bytes). The floppy, in a container,
+// mdir's listing and mtools' copy come from scripts/check-windows-release.sh, which names their
+// folder in VREK_MTOOLS_SAMPLE. (On Linux: TheWindowShowsWhatMdirShows and
+// ExtractWritesTheSelectionAsMcopyPutItOn.)
 TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
   const char* sample = std::getenv("VREK_MTOOLS_SAMPLE");
   if (!sample) {
@@ -484,6 +519,13 @@ TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
   form->Open1->Click();
   ASSERT_EQ(Lines().size(), 1u);
   modal.Clear();
+
+  Select(0);
+  vcl::testing::PressKey(*form->ListBox1, vcl::VK_RETURN);
+  const std::vector<FilesWindow*> windows = FilesWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  const Bytes mdir = ReadBytes(folder / "mdir.txt");
+  ExpectTheTreeMdirLists(*windows.front(), ParseMdir(std::string(mdir.begin(), mdir.end())), 0);
 
   ExtractAll(0, dir / "window");
   const auto written = FilesUnder(dir / "window");

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -142,6 +143,17 @@ class FileTree : public QTreeWidget {
   QIcon fileIcon;
 
  protected:
+  // Enter opens or closes the current folder, as a double click does.
+  void keyPressEvent(QKeyEvent* event) override {
+    QTreeWidgetItem* item = currentItem();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && item &&
+        item->childCount() > 0) {
+      item->setExpanded(!item->isExpanded());
+      return;
+    }
+    QTreeWidget::keyPressEvent(event);
+  }
+
   void startDrag(Qt::DropActions /*supportedActions*/) override {
     if (!tree_.OnDragFiles) return;
     std::vector<std::filesystem::path> files;
