@@ -52,7 +52,8 @@ std::string ItemLines(const std::vector<const fat12::ExtractItem*>& items, const
     if (i > 0) lines += '\n';
     lines += ShownPath(item.target.lexically_relative(folder));
     if (why) lines += ": " + std::string(fat12::ExtractStatusText(item.status));
-    if (why && item.status == fat12::ExtractStatus::kDamaged) {
+    if (why && (item.status == fat12::ExtractStatus::kDamaged ||
+                item.status == fat12::ExtractStatus::kPartial)) {
       lines += ": " + std::string(fat12::ProblemText(item.damage));
     }
   }
@@ -80,6 +81,15 @@ std::string Files(std::size_t files, std::size_t folders) {
     text += folders == 1 ? "1 folder" : std::to_string(folders) + " folders";
   }
   return text.empty() ? "nothing" : text;
+}
+
+// Whether the file or folder is there now: whole, or a damaged file as far as it reads.
+bool Saved(fat12::ExtractStatus status) {
+  return status == fat12::ExtractStatus::kWritten || status == fat12::ExtractStatus::kPartial;
+}
+
+bool Partial(fat12::ExtractStatus status) {
+  return status == fat12::ExtractStatus::kPartial;
 }
 
 int Ask(const std::string& text, int flags) {
@@ -222,7 +232,7 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
   std::size_t files = 0;
   std::size_t folders = 0;
   for (const fat12::ExtractItem& item : report.items) {
-    if ((item.status == fat12::ExtractStatus::kWritten) != written) continue;
+    if (Saved(item.status) != written) continue;
     const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
     (folder ? folders : files) += 1;
   }
@@ -231,8 +241,9 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,
                                           bool replace) const {
-  return fat12::ExtractNodes(files_.area, files_.tree, nodes, folder,
-                             {.replace = replace, .keepOut = vrx::OwnFilesOf(files_.container)});
+  return fat12::ExtractNodes(
+      files_.area, files_.tree, nodes, folder,
+      {.replace = replace, .keepOut = vrx::OwnFilesOf(files_.container), .partial = true});
 }
 
 void FilesWindow::ExtractSelection() {
@@ -268,16 +279,22 @@ void FilesWindow::ExtractSelection() {
     report = Extract(nodes, folder, true);
   }
 
-  const auto failed =
-      ItemsWith(report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
+  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) { return !Saved(s); });
+  const auto partial = ItemsWith(report, Partial);
   const std::size_t written = report.items.size() - failed.size();
-  SetStatus("Extracted to " + shown + ": " + Counted(report, true) +
-            (failed.empty() ? std::string() : "; " + Counted(report, false) + " could not be"));
-  if (!failed.empty()) {
-    std::string text =
-        "Not everything could be extracted to " + shown + ":\n" + ItemLines(failed, folder);
-    if (written > 0) text += "\n\nThe others were written.";
-    Ask(text, MB_ICONERROR);
+  std::string status = "Extracted to " + shown + ": " + Counted(report, true);
+  if (!partial.empty()) status += ", " + std::to_string(partial.size()) + " of them damaged";
+  if (!failed.empty()) status += "; " + Counted(report, false) + " could not be";
+  SetStatus(status);
+  if (!failed.empty() || !partial.empty()) {
+    std::vector<const fat12::ExtractItem*> named = failed;
+    named.insert(named.end(), partial.begin(), partial.end());
+    std::string text = (failed.empty() ? "Damaged files were extracted to " + shown +
+                                             " as far as they can be read:\n"
+                                       : "Not everything could be extracted to " + shown + ":\n") +
+                       ItemLines(named, folder);
+    if (!failed.empty() && written > 0) text += "\n\nThe others were written.";
+    Ask(text, failed.empty() ? MB_ICONWARNING : MB_ICONERROR);
   }
 }
 
@@ -294,11 +311,20 @@ std::vector<fs::path> FilesWindow::DragFiles() {
   }
   const fs::path& folder = dir->Path();
   const fat12::ExtractReport report = Extract(nodes, folder, false);
-  if (!report.Complete()) {
-    const auto failed = ItemsWith(
-        report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
+  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) { return !Saved(s); });
+  if (!failed.empty()) {
     Ask("The files cannot be dragged out:\n" + ItemLines(failed, folder), MB_ICONERROR);
     return {};  // the temporary folder goes with what was written into it
+  }
+  // No box while the mouse drags: the line below the tree says what is damaged.
+  const auto partial = ItemsWith(report, Partial);
+  if (!partial.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < partial.size() && i < kNamedItems; ++i) {
+      names += (i > 0 ? ", " : "") + ShownPath(partial[i]->target.lexically_relative(folder));
+    }
+    if (partial.size() > kNamedItems) names += ", ...";
+    SetStatus("Dragged out as far as it can be read (damaged): " + names);
   }
   std::vector<fs::path> paths;
   for (const fat12::ExtractItem& item : report.items) {

@@ -151,7 +151,7 @@ say "vrek-tools.exe under Wine left the container that the Linux vrx makes, byte
 # (long Czech names, short ones in code page 852, nested and empty folders, an empty file, a file
 # of many clusters), listed by mdir and copied out again by mcopy; the test holds the window's
 # tree under Wine against mdir's listing, and its extraction of the whole disk against the copy
-# (names, folders, sizes, bytes).
+# (names, folders, sizes, bytes, and the files' times, which mcopy -m keeps).
 sample=$work/mtools-sample
 tree=$sample/tree
 mkdir -p "$tree/Hry řeší/Akční/Vnořená" "$tree/PRÁZDNÁ" "$sample/mcopy"
@@ -164,8 +164,8 @@ pattern 40000 >"$tree/Žluťoučký kůň.dat"
 printf 'default_codepage=852\nmtools_skip_check=1\n' >"$sample.mtoolsrc"
 export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=$sample.mtoolsrc
 "$mkfs" -C -F 12 -n SBIRKA "$sample/sample.img" 720 >/dev/null
-mcopy -s -i "$sample/sample.img" "$tree"/* ::/ || fail "mcopy could not fill the sample floppy"
-mcopy -s -n -i "$sample/sample.img" '::/*' "$sample/mcopy/" || fail "mcopy could not copy it out"
+mcopy -s -m -i "$sample/sample.img" "$tree"/* ::/ || fail "mcopy could not fill the sample floppy"
+mcopy -s -m -n -i "$sample/sample.img" '::/*' "$sample/mcopy/" || fail "mcopy could not copy it out"
 mdir -/ -a -i "$sample/sample.img" :: >"$sample/mdir.txt" || fail "mdir could not list it"
 (cd "$sample" && "$linux/cli/vrx" create sample.vrx 0 1 &&
   "$linux/cli/vrx" import sample.vrx 0 sample.img --rewrite --yes) >"$sample.log" 2>&1 ||

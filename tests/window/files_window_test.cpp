@@ -2,6 +2,7 @@
 // window held against the core and against mtools' view of a real floppy, Extract… into a
 // folder (asked, refused, failed) and the files a drag carries.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -284,6 +285,12 @@ TEST_F(FilesWindowTest, ExtractWritesTheSelectionAsMcopyPutItOn) {
   }
   EXPECT_TRUE(
       SameBytes(written.at("/fragment.dat"), ReadBytes(sampleWork_->Path() / "fragment.dat")));
+  // Each file dated as the file mcopy put on the disk was (at the two seconds FAT keeps).
+  for (const auto& [path, bytes] : originals) {
+    const auto onDisk = fs::last_write_time(SampleFile("/Hry řeší" + path));
+    const auto extracted = fs::last_write_time(out / fat12Path("/Hry řeší" + path));
+    EXPECT_LE(std::chrono::abs(extracted - onDisk), std::chrono::seconds(1)) << path;
+  }
   EXPECT_EQ(written.size(), originals.size() + 1);
   EXPECT_TRUE(fs::is_directory(out / fat12Path("/Hry řeší/Akční/Vnořená/Hloubka")));
   EXPECT_TRUE(window->StatusText().starts_with("Extracted to " + Q(out)));
@@ -313,7 +320,9 @@ TEST_F(FilesWindowTest, ExtractAsksBeforeReplacingAndNoWritesNothing) {
   EXPECT_EQ(FilesUnder(out), games_.files);
 }
 
-TEST_F(FilesWindowTest, ExtractOfADamagedFileSaysWhichAndWritesTheOthers) {
+// A damaged file is saved as far as its clusters reach, and the box and the line below the tree
+// say which.
+TEST_F(FilesWindowTest, ExtractOfADamagedFileSavesWhatReadsAndSaysWhich) {
   FilesWindow* window = OpenFiles(kDamaged);
   ASSERT_NE(window, nullptr);
   SelectPaths(window->Tree(), {"/GOOD.TXT", "/BAD.DAT"});
@@ -321,15 +330,17 @@ TEST_F(FilesWindowTest, ExtractOfADamagedFileSaysWhichAndWritesTheOthers) {
   fs::create_directory(out);
   modal.AnswerFile(Q(out)).AnswerMessageBox(vcl::IDOK);
   window->ExtractSelection();
-  EXPECT_EQ(modal.Last().flags, vcl::MB_ICONERROR);
+  EXPECT_EQ(modal.Last().flags, vcl::MB_ICONWARNING);
   EXPECT_TRUE(Has(modal.Last().text,
-                  "BAD.DAT: not written, the file is damaged: its size is longer than its cluster "
-                  "chain"))
+                  "BAD.DAT: written as far as it can be read, the file is damaged: its size is "
+                  "longer than its cluster chain"))
       << modal.Last().text;
-  EXPECT_TRUE(Has(modal.Last().text, "The others were written."));
+  const Bytes bad = Pattern(5'000, 5);  // as DamagedDisk wrote it: one cluster of it on the disk
   EXPECT_EQ(FilesUnder(out),
-            (std::map<std::string, Bytes>{{"/GOOD.TXT", damaged_.files["/GOOD.TXT"]}}));
-  EXPECT_EQ(window->StatusText(), "Extracted to " + Q(out) + ": 1 file; 1 file could not be");
+            (std::map<std::string, Bytes>{
+                {"/GOOD.TXT", damaged_.files["/GOOD.TXT"]},
+                {"/BAD.DAT", Bytes(bad.begin(), bad.begin() + Fat12Image::kClusterSize)}}));
+  EXPECT_EQ(window->StatusText(), "Extracted to " + Q(out) + ": 2 files, 1 of them damaged");
 }
 
 // A card too small for the files: what cannot be written is said, and no part of it is left.
@@ -424,16 +435,20 @@ TEST_F(DragTest, ADragCarriesRealFilesInATemporaryFolderRemovedWithTheWindow) {
   ASSERT_TRUE(WaitFor([&] { return DragFolders().empty(); }));
 }
 
-TEST_F(DragTest, ADragOfADamagedFileIsRefusedWithItsReason) {
+// A drag carries a damaged file as far as it reads; no box comes up while the mouse drags, the
+// line below the tree names it.
+TEST_F(DragTest, ADragCarriesADamagedFileAsFarAsItReadsAndSaysSo) {
   FilesWindow* window = OpenFiles(kDamaged);
   ASSERT_NE(window, nullptr);
   SelectPaths(window->Tree(), {"/BAD.DAT", "/GOOD.TXT"});
-  modal.AnswerMessageBox(vcl::IDOK);
-  EXPECT_TRUE(window->DragFiles().empty());
-  EXPECT_EQ(modal.Last().flags, vcl::MB_ICONERROR);
-  EXPECT_TRUE(Has(modal.Last().text, "BAD.DAT: not written, the file is damaged"));
-  EXPECT_EQ(modal.Last().parent, window);
-  EXPECT_TRUE(DragFolders().empty());  // nothing left behind
+  const std::size_t asked = modal.Requests().size();
+  const std::vector<fs::path> files = window->DragFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(modal.Requests().size(), asked);
+  const Bytes bad = Pattern(5'000, 5);
+  EXPECT_EQ(ReadBytes(files[0].parent_path() / "BAD.DAT"),
+            Bytes(bad.begin(), bad.begin() + Fat12Image::kClusterSize));
+  EXPECT_EQ(window->StatusText(), "Dragged out as far as it can be read (damaged): BAD.DAT");
 }
 
 // Every folder under `folder`, by its path below it.
@@ -533,6 +548,13 @@ TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
   ASSERT_FALSE(copied.empty());
   EXPECT_EQ(written, copied);
   EXPECT_EQ(FoldersUnder(dir / "window"), FoldersUnder(folder / "mcopy"));
+  // Dated as mcopy -m dates its copy: the disk's time.
+  for (const auto& [path, bytes] : copied) {
+    const fs::path relative = fs::path(std::u8string(path.begin() + 1, path.end()));
+    EXPECT_EQ(fs::last_write_time(dir / "window" / relative),
+              fs::last_write_time(folder / "mcopy" / relative))
+        << path;
+  }
 }
 #endif
 
