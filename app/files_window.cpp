@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "container/own_files.h"
+#include "diskimage/fat12_order.h"
 #include "diskimage/fat12_problem.h"
 #include "diskimage/fat12_tree.h"
 #include "platform/text/cp1250.h"
@@ -104,6 +106,7 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   tree_ = new TTreeView(this);
   tree_->SetAlign(alClient);
   tree_->OnDragFiles = [this] { return DragFiles(); };
+  tree_->OnColumnClick = [this](int column) { SortBy(column); };
 
   // Below the tree: the counts or what an extraction did, then the buttons at the right.
   auto* buttons = new TPanel(this);
@@ -156,21 +159,45 @@ void FilesWindow::ShowFiles(diskimage::DiskFiles files) {
   Fill();
 }
 
-void FilesWindow::AddNode(int node, std::vector<TTreeNode*>& made) {
+TTreeNode* FilesWindow::AddNode(int node, TTreeNode* parent) {
   const fat12::Node& n = files_.tree.nodes[static_cast<std::size_t>(node)];
   const fat12::EntryInfo& e = n.entry;
-  // A folder comes before its entries, so their parent's node is there.
-  TTreeNode* item = tree_->Add(n.parent < 0 ? nullptr : made[static_cast<std::size_t>(n.parent)]);
-  made.push_back(item);
+  TTreeNode* item = tree_->Add(parent);
   item->Data = node;
   item->SetText(kName, Utf8ToWide(e.name));
   item->SetImage(e.IsFolder() ? niFolder : niFile);
   if (!e.IsFolder()) item->SetText(kSize, Utf8ToWide(std::to_string(e.size)));
   item->SetText(kModified, Utf8ToWide(TimeText(e.modified)));
   item->SetText(kAttributes, Utf8ToWide(fat12::AttributeLetters(e.attributes)));
+  std::string hint;
   if (n.damage != fat12::Problem::kNone) {
     item->SetTextColor(clMaroon);
-    item->SetHint(u"Damaged: " + Utf8ToWide(fat12::ProblemText(n.damage)));
+    hint = "Damaged: " + std::string(fat12::ProblemText(n.damage));
+  }
+  // The name DOS and old programs know it by, where the disk gives it a long one.
+  if (!e.shortName.empty() && e.shortName != e.name) {
+    hint += (hint.empty() ? "" : "\n") + std::string("Short name: ") + e.shortName;
+  }
+  if (!hint.empty()) item->SetHint(Utf8ToWide(hint));
+  return item;
+}
+
+// The entries of `folder` (-1: the root) under `parent`, in the order chosen, each folder's
+// own entries after it.
+void FilesWindow::AddEntries(int folder, TTreeNode* parent, std::size_t& folders) {
+  static constexpr fat12::SortKey kKeys[] = {fat12::SortKey::kName, fat12::SortKey::kSize,
+                                             fat12::SortKey::kModified,
+                                             fat12::SortKey::kAttributes};
+  std::vector<int> entries = fat12::Children(files_.tree, folder);
+  if (sortColumn_ >= 0) {
+    entries = fat12::SortedNodes(files_.tree, std::move(entries),
+                                 kKeys[static_cast<std::size_t>(sortColumn_)], ascending_);
+  }
+  for (const int node : entries) {
+    TTreeNode* item = AddNode(node, parent);
+    if (!files_.tree.nodes[static_cast<std::size_t>(node)].entry.IsFolder()) continue;
+    ++folders;
+    AddEntries(node, item, folders);
   }
 }
 
@@ -182,16 +209,14 @@ void FilesWindow::Fill() {
                      {u"Size", 0, u"8888888", taRightJustify},
                      {u"Modified", 0, u"8888-88-88 88:88:88", taLeftJustify},
                      {u"Attributes", 0, u"d-rhsa", taLeftJustify}});
-  const std::vector<fat12::Node>& nodes = files_.tree.nodes;
-  std::vector<TTreeNode*> made;
-  made.reserve(nodes.size());
+  tree_->SetColumnHint(kAttributes,
+                       u"d folder, r read-only, h hidden, s system, a archive; - not set");
   std::size_t folders = 0;
   tree_->BeginUpdate();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    AddNode(static_cast<int>(i), made);
-    folders += nodes[i].entry.IsFolder() ? 1 : 0;
-  }
+  AddEntries(-1, nullptr, folders);
   tree_->EndUpdate();
+  tree_->FitColumnToShown(kName);
+  tree_->SetSortMark(sortColumn_, ascending_);
   extract_->SetEnabled(false);
   extractItem_->SetEnabled(false);
 
@@ -206,7 +231,38 @@ void FilesWindow::Fill() {
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);
   }
-  SetStatus(Files(nodes.size() - folders, folders));
+  SetStatus(Files(files_.tree.nodes.size() - folders, folders));
+}
+
+void FilesWindow::SortBy(int column) {
+  ascending_ = column == sortColumn_ ? !ascending_ : true;
+  sortColumn_ = column;
+  // The same folders open and the same entries selected, in the new order.
+  std::set<int> open;
+  std::set<int> selected;
+  for (int i = 0; i < tree_->Count(); ++i) {
+    const TTreeNode* node = tree_->Node(i);
+    if (node->Expanded()) open.insert(static_cast<int>(node->Data));
+    if (node->Selected()) selected.insert(static_cast<int>(node->Data));
+  }
+  tree_->Clear();
+  std::size_t folders = 0;
+  tree_->BeginUpdate();
+  AddEntries(-1, nullptr, folders);
+  tree_->EndUpdate();
+  // Folders open in the order added: each after the one it is in.
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* node = tree_->Node(i);
+    if (open.contains(static_cast<int>(node->Data))) node->SetExpanded(true);
+  }
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* node = tree_->Node(i);
+    if (selected.contains(static_cast<int>(node->Data))) node->SetSelected(true);
+  }
+  tree_->SetSortMark(sortColumn_, ascending_);
+  const bool any = !selected.empty();
+  extract_->SetEnabled(any);
+  extractItem_->SetEnabled(any);
 }
 
 std::vector<int> FilesWindow::SelectedNodes() const {

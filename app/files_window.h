@@ -37,6 +37,10 @@ class FilesWindow : public vcl::TForm {
   // nothing when nothing is selected.
   std::vector<std::filesystem::path> DragFiles();
 
+  // Sorts the entries of each folder by the column (its header clicked), ascending, or the other
+  // way when they are sorted by it already; folders first, names in natural order.
+  void SortBy(int column);
+
   // The nodes of the tree that the selection holds, in the tree's order.
   std::vector<int> SelectedNodes() const;
 
@@ -49,7 +53,8 @@ class FilesWindow : public vcl::TForm {
 
  private:
   void Fill();
-  void AddNode(int node, std::vector<vcl::TTreeNode*>& made);
+  vcl::TTreeNode* AddNode(int node, vcl::TTreeNode* parent);
+  void AddEntries(int folder, vcl::TTreeNode* parent, std::size_t& folders);
   // "2 files, 1 folder": of the report's items that were written, or that were not.
   std::string Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
   // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way.
@@ -65,5 +70,7 @@ class FilesWindow : public vcl::TForm {
   vcl::TButton* extract_;
   vcl::TMenuItem* extractItem_;
   vcl::WideString lastFolder_;  // where the last Extract… wrote
+  int sortColumn_ = -1;         // -1: the disk's own order
+  bool ascending_ = true;
   std::vector<std::unique_ptr<TemporaryFolder>> drags_;
 };

@@ -560,3 +560,102 @@ TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
 
 }  // namespace
 }  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// A disk of its own for the files window's columns: files and folders in no order, names that
+// sort by their numbers, a long name deep in a folder.
+class ColumnsTest : public LookInsideTest {
+ protected:
+  void SetUp() override {
+    LookInsideTest::SetUp();
+    Fat12Image disk("SLOUPCE");
+    auto root = disk.Root();
+    disk.AddFile(root, "SOUBOR~1TXT", u"soubor 23.txt", Pattern(300, 1));
+    auto backups = disk.AddFolder(root, "ZALOHY", u"Zálohy");
+    disk.AddFile(root, "SOUBOR~2TXT", u"soubor 3.txt", Pattern(5, 2));
+    disk.AddFolder(root, "ARCHIV", u"archiv");
+    disk.AddFile(root, "VELKY   DAT", u"", Pattern(4'000, 3));
+    disk.AddFile(backups, "DLOUHE~1TXT", kLongName, Pattern(20, 4));
+    disk.AddFile(backups, "ZALOHA10BAK", u"záloha 10.bak", Pattern(10, 5));
+    disk.AddFile(backups, "ZALOHA~1BAK", u"záloha 9.bak", Pattern(20, 6));
+    OpenContainer(MakeSlot({}, disk.Data()));
+    window_ = OpenFiles(0);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(vcl::testing::ShowActive(*window_));
+  }
+
+  std::vector<std::string> Names(const vcl::TTreeNode* parent) const {
+    std::vector<std::string> names;
+    for (const vcl::TTreeNode* node : window_->Tree()->Children(parent)) {
+      names.push_back(TextOf(node, 0));
+    }
+    return names;
+  }
+
+  static constexpr const char16_t* kLongName =
+      u"Dlouhé jméno zálohy, které se do sloupce o třech stech bodech nevejde.txt";
+  FilesWindow* window_ = nullptr;
+};
+
+using NameList = std::vector<std::string>;
+
+// A click on a header sorts by its column, a second click the other way; folders stay first,
+// names go by their numbers, and what was open and selected stays so.
+TEST_F(ColumnsTest, AHeaderClickSortsByItsColumnFoldersFirst) {
+  vcl::TTreeView* tree = window_->Tree();
+  EXPECT_EQ(Names(nullptr),
+            (NameList{"soubor 23.txt", "Zálohy", "soubor 3.txt", "archiv", "VELKY.DAT"}));
+  EXPECT_EQ(tree->SortMark().first, -1);  // the disk's own order, as mdir lists it
+  ItemsByPath(tree).at("/Zálohy")->SetExpanded(true);
+  SelectPaths(tree, {"/Zálohy/záloha 9.bak"});
+
+  vcl::testing::ClickHeader(*tree, 0);
+  EXPECT_EQ(Names(nullptr),
+            (NameList{"archiv", "Zálohy", "soubor 3.txt", "soubor 23.txt", "VELKY.DAT"}));
+  vcl::TTreeNode* backups = ItemsByPath(tree).at("/Zálohy");
+  EXPECT_EQ(Names(backups),
+            (NameList{vcl::WideToUtf8(kLongName), "záloha 9.bak", "záloha 10.bak"}));
+  EXPECT_EQ(tree->SortMark(), std::pair(0, true));
+  EXPECT_TRUE(backups->Expanded());
+  EXPECT_EQ(window_->SelectedNodes().size(), 1u);
+  EXPECT_TRUE(ItemsByPath(tree).at("/Zálohy/záloha 9.bak")->Selected());
+  EXPECT_TRUE(window_->ExtractButton()->Enabled());
+
+  vcl::testing::ClickHeader(*tree, 0);
+  EXPECT_EQ(Names(nullptr),
+            (NameList{"Zálohy", "archiv", "VELKY.DAT", "soubor 23.txt", "soubor 3.txt"}));
+  EXPECT_EQ(tree->SortMark(), std::pair(0, false));
+
+  vcl::testing::ClickHeader(*tree, 1);  // by size: 5, 300, 4000; 10, then 20 and 20 by name
+  EXPECT_EQ(Names(nullptr),
+            (NameList{"archiv", "Zálohy", "soubor 3.txt", "soubor 23.txt", "VELKY.DAT"}));
+  EXPECT_EQ(Names(ItemsByPath(tree).at("/Zálohy")),
+            (NameList{"záloha 10.bak", vcl::WideToUtf8(kLongName), "záloha 9.bak"}));
+  EXPECT_EQ(tree->SortMark(), std::pair(1, true));
+}
+
+// The name column is as wide as the names shown: wider once a folder of a long name opens,
+// narrower again when it closes. A long name's 8.3 name is its row's tooltip, and the
+// attributes' header says what the letters mean.
+TEST_F(ColumnsTest, TheNameColumnFitsTheNamesShownAndTooltipsExplain) {
+  vcl::TTreeView* tree = window_->Tree();
+  vcl::TTreeNode* backups = ItemsByPath(tree).at("/Zálohy");
+  const int closed = tree->ColumnWidth(0);
+  backups->SetExpanded(true);
+  const int open = tree->ColumnWidth(0);
+  EXPECT_GT(open, closed + 100);
+  backups->SetExpanded(false);
+  EXPECT_EQ(tree->ColumnWidth(0), closed);
+
+  const auto items = ItemsByPath(tree);
+  EXPECT_EQ(items.at("/soubor 23.txt")->Hint(), u"Short name: SOUBOR~1.TXT");
+  EXPECT_EQ(items.at("/Zálohy")->Hint(), u"Short name: ZALOHY");
+  EXPECT_TRUE(items.at("/VELKY.DAT")->Hint().empty());  // its name is its short name
+  EXPECT_EQ(tree->ColumnHint(3),
+            u"d folder, r read-only, h hidden, s system, a archive; - not set");
+}
+
+}  // namespace
+}  // namespace window_test
