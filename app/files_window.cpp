@@ -288,7 +288,7 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
   std::size_t files = 0;
   std::size_t folders = 0;
   for (const fat12::ExtractItem& item : report.items) {
-    if (Saved(item.status) != written) continue;
+    if (Saved(item.status) != written || item.status == fat12::ExtractStatus::kExists) continue;
     const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
     (folder ? folders : files) += 1;
   }
@@ -296,10 +296,12 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
 }
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,
-                                          bool replace) const {
-  return fat12::ExtractNodes(
-      files_.area, files_.tree, nodes, folder,
-      {.replace = replace, .keepOut = vrx::OwnFilesOf(files_.container), .partial = true});
+                                          bool replace, std::vector<int> skip) const {
+  return fat12::ExtractNodes(files_.area, files_.tree, nodes, folder,
+                             {.replace = replace,
+                              .keepOut = vrx::OwnFilesOf(files_.container),
+                              .partial = true,
+                              .skip = std::move(skip)});
 }
 
 void FilesWindow::ExtractSelection() {
@@ -321,25 +323,48 @@ void FilesWindow::ExtractSelection() {
     return;
   }
 
-  fat12::ExtractReport report = Extract(nodes, folder, false);
+  fat12::ExtractReport report = Extract(nodes, folder, false, {});
   const auto inTheWay =
       ItemsWith(report, [](fat12::ExtractStatus s) { return s == fat12::ExtractStatus::kExists; });
   if (!inTheWay.empty()) {
-    const std::string question = "These are in " + shown + " already:\n" +
-                                 ItemLines(inTheWay, folder, false) +
-                                 "\n\nReplace them? No and Cancel write nothing.";
-    if (Ask(question, MB_ICONWARNING | MB_YESNOCANCEL) != IDYES) {
-      SetStatus("Nothing was extracted.");
-      return;
+    // One question for each name, until one answer is for all of them.
+    std::optional<bool> all;
+    std::vector<int> skip;
+    for (std::size_t i = 0; i < inTheWay.size(); ++i) {
+      bool replace = all.value_or(false);
+      if (!all) {
+        std::string text = ShownPath(inTheWay[i]->target.lexically_relative(folder)) + " is in " +
+                           shown + " already.";
+        if (inTheWay.size() > 1) {
+          text += " (" + std::to_string(i + 1) + " of " + std::to_string(inTheWay.size()) + ")";
+        }
+        const std::optional<int> choice =
+            Modal().Choose({Utf8ToWide(text + "\n\nReplace it with the disk's?"),
+                            kExtractCaption,
+                            MB_ICONWARNING,
+                            {u"Replace", u"Skip", u"Replace all", u"Skip all"}});
+        if (!choice) {
+          SetStatus("Nothing was extracted.");
+          return;
+        }
+        replace = *choice == 0 || *choice == 2;
+        if (*choice >= 2) all = replace;
+      }
+      if (!replace) skip.push_back(inTheWay[i]->node);
     }
-    report = Extract(nodes, folder, true);
+    report = Extract(nodes, folder, true, skip);
   }
 
-  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) { return !Saved(s); });
+  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) {
+    return !Saved(s) && s != fat12::ExtractStatus::kExists;
+  });
   const auto partial = ItemsWith(report, Partial);
-  const std::size_t written = report.items.size() - failed.size();
+  const auto skipped =
+      ItemsWith(report, [](fat12::ExtractStatus s) { return s == fat12::ExtractStatus::kExists; });
+  const std::size_t written = report.items.size() - failed.size() - skipped.size();
   std::string status = "Extracted to " + shown + ": " + Counted(report, true);
   if (!partial.empty()) status += ", " + std::to_string(partial.size()) + " of them damaged";
+  if (!skipped.empty()) status += "; " + std::to_string(skipped.size()) + " left as they were";
   if (!failed.empty()) status += "; " + Counted(report, false) + " could not be";
   SetStatus(status);
   if (!failed.empty() || !partial.empty()) {
@@ -366,7 +391,7 @@ std::vector<fs::path> FilesWindow::DragFiles() {
     return {};
   }
   const fs::path& folder = dir->Path();
-  const fat12::ExtractReport report = Extract(nodes, folder, false);
+  const fat12::ExtractReport report = Extract(nodes, folder, false, {});
   const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) { return !Saved(s); });
   if (!failed.empty()) {
     Ask("The files cannot be dragged out:\n" + ItemLines(failed, folder), MB_ICONERROR);

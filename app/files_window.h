@@ -28,7 +28,8 @@ class FilesWindow : public vcl::TForm {
   void ShowFiles(diskimage::DiskFiles files);
 
   // Extract…: asks for a folder and writes the selected files and folders (with all they hold)
-  // into it. Asks before anything there is replaced; says what could not be written.
+  // into it. Asks of each name there already whether to replace it (Replace, Skip, Replace all,
+  // Skip all; closing the question writes nothing); says what could not be written.
   void ExtractSelection();
 
   // What a drag of the selection carries: the selected files and folders written into a fresh
@@ -55,11 +56,14 @@ class FilesWindow : public vcl::TForm {
   void Fill();
   vcl::TTreeNode* AddNode(int node, vcl::TTreeNode* parent);
   void AddEntries(int folder, vcl::TTreeNode* parent, std::size_t& folders);
-  // "2 files, 1 folder": of the report's items that were written, or that were not.
+  // "2 files, 1 folder": of the report's items that were written, or that could not be (those
+  // left as they were aside).
   std::string Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
-  // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way.
+  // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way,
+  // with it all but the files `skip`.
   diskimage::fat12::ExtractReport Extract(const std::vector<int>& nodes,
-                                          const std::filesystem::path& folder, bool replace) const;
+                                          const std::filesystem::path& folder, bool replace,
+                                          std::vector<int> skip) const;
   void SetStatus(const std::string& utf8);
 
   int position_;

@@ -541,6 +541,13 @@ ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& t
       failedFolder[i] = node.entry.IsFolder();
       continue;
     }
+    if (!node.entry.IsFolder() &&
+        std::ranges::find(options.skip, item.node) != options.skip.end() &&
+        extraction.InTheWay(parentPath(i) / PathFromUtf8(SafeFileName(node.entry.name)), false)) {
+      item.status = ExtractStatus::kExists;
+      item.target /= PathFromUtf8(SafeFileName(node.entry.name));
+      continue;
+    }
     if (node.entry.IsFolder()) {
       paths[i] = extraction.Place(item, parentPath(i), parentItem[i], {});
       failedFolder[i] = item.status != ExtractStatus::kWritten;

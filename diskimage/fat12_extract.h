@@ -67,6 +67,9 @@ struct ExtractOptions {
   std::vector<std::filesystem::path> keepOut = {};
   // Write a damaged file as far as its clusters can be read (kPartial) rather than leave it out.
   bool partial = false;
+  // Files left as they are where something stands at their names already (kExists): those the
+  // user chose to skip when asked about each.
+  std::vector<int> skip = {};
 };
 
 // The moment a disk's date and time (local time, as DOS keeps it) stand for, in seconds since

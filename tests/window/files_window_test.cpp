@@ -297,28 +297,67 @@ TEST_F(FilesWindowTest, ExtractWritesTheSelectionAsMcopyPutItOn) {
 }
 
 // Nothing there is replaced without a Yes; No writes nothing at all.
-TEST_F(FilesWindowTest, ExtractAsksBeforeReplacingAndNoWritesNothing) {
+// Each name there already is asked about, one question at a time: Replace, Skip, Replace all,
+// Skip all; closing the question writes nothing at all.
+struct ReplaceRow {
+  const char* name;
+  std::vector<int> answers;    // the buttons clicked, in turn; -1 closes the question
+  std::vector<bool> replaced;  // README.TXT, Hry řeší/Návod ke hrám.txt, Hry řeší/PRINCE.EXE
+  const char* status;
+};
+
+class ReplaceQuestion : public FilesWindowTest, public ::testing::WithParamInterface<ReplaceRow> {};
+
+TEST_P(ReplaceQuestion, AsksOfEachNameUntilAnAnswerIsForAll) {
+  const ReplaceRow& row = GetParam();
   FilesWindow* window = OpenFiles(kGames);
   ASSERT_NE(window, nullptr);
   const fs::path out = dir / "out";
-  fs::create_directory(out);
-  const Bytes mine = Pattern(50, 99);
-  WriteBytes(out / "README.TXT", mine);
+  // In the order they are asked about: the disk's.
+  const std::vector<std::string> paths = {"/README.TXT", "/Hry řeší/Návod ke hrám.txt",
+                                          "/Hry řeší/PRINCE.EXE"};
+  fs::create_directories(out / fat12Path("/Hry řeší"));
+  std::map<std::string, Bytes> mine;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    mine[paths[i]] = Pattern(50, static_cast<std::uint32_t>(90 + i));
+    WriteBytes(out / fat12Path(paths[i]), mine[paths[i]]);
+  }
   SelectPaths(window->Tree(), {"/README.TXT", "/Hry řeší"});
-
-  modal.AnswerFile(Q(out)).AnswerMessageBox(vcl::IDNO);
+  modal.AnswerFile(Q(out));
+  for (const int answer : row.answers) {
+    answer < 0 ? modal.CloseChoice() : modal.ChooseButton(answer);
+  }
   window->ExtractSelection();
-  EXPECT_EQ(modal.Last().flags, vcl::MB_ICONWARNING | vcl::MB_YESNOCANCEL);
-  EXPECT_TRUE(Has(modal.Last().text, "README.TXT"));
-  EXPECT_EQ(modal.Last().parent, window);
-  EXPECT_EQ(FilesUnder(out), (std::map<std::string, Bytes>{{"/README.TXT", mine}}));
-  EXPECT_FALSE(fs::exists(out / fat12Path("/Hry řeší")));
-  EXPECT_EQ(window->StatusText(), "Nothing was extracted.");
 
-  modal.AnswerFile(Q(out)).AnswerMessageBox(vcl::IDYES);
-  window->ExtractSelection();
-  EXPECT_EQ(FilesUnder(out), games_.files);
+  const auto questions = modal.RequestsOf(vcl::ScriptedModal::Kind::Choice);
+  ASSERT_EQ(questions.size(), row.answers.size());
+  EXPECT_EQ(questions[0].buttons,
+            (std::vector<std::string>{"Replace", "Skip", "Replace all", "Skip all"}));
+  EXPECT_EQ(questions[0].flags, vcl::MB_ICONWARNING);
+  EXPECT_EQ(questions[0].parent, window);
+  EXPECT_EQ(questions[0].text,
+            "README.TXT is in " + Q(out) + " already. (1 of 3)\n\nReplace it with the disk's?");
+  std::map<std::string, Bytes> expected;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    expected[paths[i]] = row.replaced[i] ? games_.files[paths[i]] : mine[paths[i]];
+  }
+  EXPECT_EQ(FilesUnder(out), expected);
+  EXPECT_EQ(window->StatusText(), std::string(row.status) == "Nothing was extracted."
+                                      ? row.status
+                                      : "Extracted to " + Q(out) + ": " + row.status);
 }
+
+const ReplaceRow kReplaceRows[] = {
+    {"ClosedWritesNothing", {-1}, {false, false, false}, "Nothing was extracted."},
+    {"EachInTurn", {0, 1, 0}, {true, false, true}, "2 files, 1 folder; 1 left as they were"},
+    {"ReplaceAllAtTheSecond",
+     {1, 2},
+     {false, true, true},
+     "2 files, 1 folder; 1 left as they were"},
+    {"SkipAllAtOnce", {3}, {false, false, false}, "1 folder; 3 left as they were"},
+    {"ClosedAtTheThirdWritesNothing", {0, 0, -1}, {false, false, false}, "Nothing was extracted."},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, ReplaceQuestion, ::testing::ValuesIn(kReplaceRows), RowName());
 
 // A damaged file is saved as far as its clusters reach, and the box and the line below the tree
 // say which.
