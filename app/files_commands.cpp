@@ -10,6 +10,7 @@
 #include "diskimage/disk_files.h"
 #include "diskimage/fat12_problem.h"
 #include "platform/text/cp1250.h"
+#include "platform/vcl/modal.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -88,13 +89,41 @@ void TForm1::ShowDiskFiles(int position) {
     window->ShowFiles(std::move(files));
   } else {
     window = new FilesWindow(this, position, std::move(files));
+    // Each a step further down and right than the last, so that none hides another.
+    constexpr int kStep = 28;
+    const int step = static_cast<int>(filesWindows_.size() % 6) * kStep;
+    window->SetPositionOffset(step, step);
     filesWindows_.push_back(window);
   }
+  // After a find, the match it selected.
+  if (const std::optional<std::string> path = FindBar1->ShownPath(position)) window->Reveal(*path);
   window->Show();
   window->BringToFront();
 }
 
 void TForm1::ListChanging() {
   FindBar1->Stop();
-  filesWindows_.clear();  // they stay open, showing what they read
+}
+
+void TForm1::CheckFilesWindows() {
+  std::erase_if(filesWindows_, [](const TWeakRef<FilesWindow>& window) { return !window; });
+  std::vector<FilesWindow*> windows;
+  for (const TWeakRef<FilesWindow>& window : filesWindows_) windows.push_back(window.get());
+  for (FilesWindow* window : windows) {
+    const diskimage::DiskFiles& shown = window->DiskShown();
+    diskimage::DiskFiles now = diskimage::ReadDiskFiles(shown.container, window->Position());
+    if (now.status == diskimage::DiskFilesStatus::kRead && now.area == shown.area) continue;
+    const std::string at = "disk " + std::to_string(window->Position());
+    const std::string reason = NoFilesText(now);
+    if (reason.empty()) {
+      window->ShowFiles(std::move(now), "the " + at + " changed and is listed again");
+      continue;
+    }
+    const DialogOwner owner(window);
+    Application->MessageBox("The " + text::Utf8ToCp1250Lossy(at) + " has changed: " +
+                                text::Utf8ToCp1250Lossy(reason) + ". Its files window closes.",
+                            "Files on this disk", MB_ICONWARNING);
+    std::erase_if(filesWindows_, [window](const auto& ref) { return ref.get() == window; });
+    window->Close();
+  }
 }

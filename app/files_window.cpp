@@ -13,6 +13,7 @@
 #include "diskimage/fat12_order.h"
 #include "diskimage/fat12_problem.h"
 #include "diskimage/fat12_tree.h"
+#include "diskimage/name_pattern.h"
 #include "platform/text/cp1250.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/extctrls.h"
@@ -143,6 +144,12 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   auto* escape = new TAction(this);
   escape->SetShortCut(VK_ESCAPE);
   escape->OnExecute = [this](TObject*) { Close(); };
+  auto* find = new TAction(this);
+  find->SetShortCut(ShortCut('F', {ssCtrl}));
+  find->OnExecute = [this](TObject*) { FindOnDisk(); };
+  auto* next = new TAction(this);
+  next->SetShortCut(VK_F3);
+  next->OnExecute = [this](TObject*) { FindNextOnDisk(); };
 
   SetClientSize(640, 440);
   SetPosition(poOwnerFormCenter);
@@ -151,12 +158,86 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
 
 FilesWindow::~FilesWindow() = default;
 
-void FilesWindow::ShowFiles(diskimage::DiskFiles files) {
+void FilesWindow::ShowFiles(diskimage::DiskFiles files, const std::string& note) {
   files_ = std::move(files);
+  found_.clear();
   const std::string label = files_.tree.label;
   const std::string title = "Files on disk " + std::to_string(position_);
   SetCaption(Utf8ToWide(label.empty() ? title : title + ": " + label));
   Fill();
+  if (!note.empty()) SetStatus(StatusText() + "; " + note);
+}
+
+bool FilesWindow::Reveal(const std::string& path) {
+  const std::optional<int> node = fat12::FindNode(files_.tree, path);
+  if (!node || *node < 0) return false;
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* item = tree_->Node(i);
+    if (item->Data != *node) continue;
+    tree_->ClearSelection();
+    item->MakeVisible();
+    item->SetSelected(true);
+    return true;
+  }
+  return false;
+}
+
+std::vector<TTreeNode*> FilesWindow::ShownOrder() const {
+  std::vector<TTreeNode*> order;
+  std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* parent) {
+    for (TTreeNode* node : tree_->Children(parent)) {
+      order.push_back(node);
+      walk(node);
+    }
+  };
+  walk(nullptr);
+  return order;
+}
+
+void FilesWindow::FindOnDisk() {
+  const DialogOwner owner(this);
+  const std::optional<WideString> text = Modal().InputQuery(
+      {u"Find on this disk", u"Name or pattern (*.exe, games/*):", findText_, 255});
+  if (!text) return;
+  findText_ = *text;
+  const std::optional<diskimage::NamePattern> pattern =
+      diskimage::NamePattern::Compile(WideToUtf8(*text));
+  found_.clear();
+  foundShown_ = 0;
+  if (!pattern) return;
+  tree_->ClearSelection();
+  for (TTreeNode* item : ShownOrder()) {
+    const fat12::Node& node = files_.tree.nodes[static_cast<std::size_t>(item->Data)];
+    if (pattern->MatchesText(pattern->MatchesPaths() ? node.path : node.entry.name)) {
+      found_.push_back(static_cast<int>(item->Data));
+      item->SetSelected(true);
+    }
+  }
+  if (found_.empty()) {
+    SetStatus("Nothing on this disk matches " + WideToUtf8(*text));
+    return;
+  }
+  ShowFound();
+}
+
+void FilesWindow::FindNextOnDisk() {
+  if (found_.empty()) {
+    FindOnDisk();
+    return;
+  }
+  foundShown_ = (foundShown_ + 1) % found_.size();
+  ShowFound();
+}
+
+// The match shown in view (all of them stay selected), and the line below the tree naming it.
+void FilesWindow::ShowFound() {
+  const int node = found_[foundShown_];
+  for (int i = 0; i < tree_->Count(); ++i) {
+    if (tree_->Node(i)->Data == node) tree_->Node(i)->MakeVisible();
+  }
+  SetStatus(files_.tree.nodes[static_cast<std::size_t>(node)].path + "  (" +
+            std::to_string(foundShown_ + 1) + " of " + std::to_string(found_.size()) +
+            " found; F3 the next)");
 }
 
 TTreeNode* FilesWindow::AddNode(int node, TTreeNode* parent) {

@@ -24,8 +24,19 @@ class FilesWindow : public vcl::TForm {
   ~FilesWindow() override;
 
   int Position() const { return position_; }
-  // Shows `files` (the same disk read anew) in place of what it showed.
-  void ShowFiles(diskimage::DiskFiles files);
+  // What it shows: the disk as it was read.
+  const diskimage::DiskFiles& DiskShown() const { return files_; }
+  // Shows `files` (the same disk read anew) in place of what it showed; `note` (UTF-8), when
+  // given, stands in the line below the tree after the counts.
+  void ShowFiles(diskimage::DiskFiles files, const std::string& note = {});
+
+  // Selects the file or folder at `path` (UTF-8, from the disk's root), its folders opened and
+  // its row in view; false when the disk has none.
+  bool Reveal(const std::string& path);
+  // Ctrl+F: asks for a name or pattern (as the main window's find takes them), selects every
+  // entry that matches and shows the first; F3: shows the next one, going round.
+  void FindOnDisk();
+  void FindNextOnDisk();
 
   // Extract…: asks for a folder and writes the selected files and folders (with all they hold)
   // into it. Asks of each name there already whether to replace it (Replace, Skip, Replace all,
@@ -65,6 +76,9 @@ class FilesWindow : public vcl::TForm {
                                           const std::filesystem::path& folder, bool replace,
                                           std::vector<int> skip) const;
   void SetStatus(const std::string& utf8);
+  // The nodes of the tree in the order it shows them, folders open or not.
+  std::vector<vcl::TTreeNode*> ShownOrder() const;
+  void ShowFound();
 
   int position_;
   diskimage::DiskFiles files_;
@@ -74,6 +88,9 @@ class FilesWindow : public vcl::TForm {
   vcl::TButton* extract_;
   vcl::TMenuItem* extractItem_;
   vcl::WideString lastFolder_;  // where the last Extract… wrote
+  vcl::WideString findText_;    // what Ctrl+F asked for last
+  std::vector<int> found_;      // the nodes it matched, in the tree's order
+  std::size_t foundShown_ = 0;  // the one shown last
   int sortColumn_ = -1;         // -1: the disk's own order
   bool ascending_ = true;
   std::vector<std::unique_ptr<TemporaryFolder>> drags_;

@@ -157,6 +157,14 @@ bool FindBar::Searching() const {
   return search_ && !finished_;
 }
 
+std::optional<std::string> FindBar::ShownPath(int position) const {
+  if (!shown_ || hits_[*shown_].position != position ||
+      hits_[*shown_].what == diskimage::FindMatch::What::kDisk) {
+    return std::nullopt;
+  }
+  return hits_[*shown_].path;
+}
+
 std::string FindBar::Info() const {
   return WideToUtf8(info_->Caption());
 }

@@ -45,6 +45,10 @@ class FindBar : public vcl::TComponent {
   // called before the container is changed or listed again.
   void Stop();
 
+  // The file or folder of the match selected last (its path from the disk's root, UTF-8), when
+  // that match is a file or folder of the disk at `position`.
+  std::optional<std::string> ShownPath(int position) const;
+
   // Whether a search is under way: begun, and not all it found has been taken in yet.
   bool Searching() const;
   // What the bar says (UTF-8): the line it selected and why, that it searches, that nothing

@@ -83,6 +83,8 @@ class TTreeNode {
   void SetSelected(bool selected);
   bool Expanded() const;
   void SetExpanded(bool expanded);
+  // Opens the folders above it and scrolls its row into view.
+  void MakeVisible();
 
   std::intptr_t Data = 0;  // the program's own
 

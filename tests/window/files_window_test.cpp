@@ -675,6 +675,38 @@ TEST_F(ColumnsTest, AHeaderClickSortsByItsColumnFoldersFirst) {
   EXPECT_EQ(tree->SortMark(), std::pair(1, true));
 }
 
+// Ctrl+F in the files window selects every entry that matches and shows the first; F3 the next,
+// round again after the last.
+TEST_F(ColumnsTest, CtrlFFindsOnTheDiskAndF3GoesOn) {
+  vcl::TTreeView* tree = window_->Tree();
+  modal.AnswerInput("záloh*");
+  vcl::testing::PressKey(*tree, 'F' | vcl::scCtrl);
+  ASSERT_EQ(modal.RequestsOf(vcl::ScriptedModal::Kind::Input).size(), 1u);
+  EXPECT_EQ(modal.Last().parent, window_);
+  const auto items = ItemsByPath(tree);
+  EXPECT_TRUE(items.at("/Zálohy")->Selected());  // the folder's name matches too
+  EXPECT_TRUE(items.at("/Zálohy/záloha 10.bak")->Selected());
+  EXPECT_TRUE(items.at("/Zálohy/záloha 9.bak")->Selected());
+  EXPECT_FALSE(items.at("/soubor 3.txt")->Selected());
+  EXPECT_EQ(window_->StatusText(), "/Zálohy  (1 of 3 found; F3 the next)");
+  vcl::testing::PressKey(*tree, vcl::VK_F3);
+  EXPECT_EQ(window_->StatusText(), "/Zálohy/záloha 10.bak  (2 of 3 found; F3 the next)");
+  EXPECT_TRUE(items.at("/Zálohy")->Expanded());  // to show it
+  vcl::testing::PressKey(*tree, vcl::VK_F3);
+  EXPECT_EQ(window_->StatusText(), "/Zálohy/záloha 9.bak  (3 of 3 found; F3 the next)");
+  vcl::testing::PressKey(*tree, vcl::VK_F3);
+  EXPECT_EQ(window_->StatusText(), "/Zálohy  (1 of 3 found; F3 the next)");
+
+  // The text asked for last is proposed; nothing matching says so.
+  modal.AnswerInput("*.doc");
+  vcl::testing::PressKey(*tree, 'F' | vcl::scCtrl);
+  EXPECT_EQ(modal.Last().value, "záloh*");
+  EXPECT_EQ(window_->StatusText(), "Nothing on this disk matches *.doc");
+  EXPECT_TRUE(window_->SelectedNodes().empty());
+  // The main window's own find bar stays closed.
+  EXPECT_FALSE(form->FindBar1->Visible());
+}
+
 // The name column is as wide as the names shown: wider once a folder of a long name opens,
 // narrower again when it closes. A long name's 8.3 name is its row's tooltip, and the
 // attributes' header says what the letters mean.
@@ -694,6 +726,56 @@ TEST_F(ColumnsTest, TheNameColumnFitsTheNamesShownAndTooltipsExplain) {
   EXPECT_TRUE(items.at("/VELKY.DAT")->Hint().empty());  // its name is its short name
   EXPECT_EQ(tree->ColumnHint(3),
             u"d folder, r read-only, h hidden, s system, a archive; - not set");
+}
+
+}  // namespace
+}  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// A second files window opens a step aside from the first, so that neither hides the other.
+TEST_F(FilesWindowTest, ASecondWindowDoesNotOpenOverTheFirst) {
+  FilesWindow* first = OpenFiles(kGames);
+  FilesWindow* second = OpenFiles(kDamaged);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return first->Visible() && second->Visible(); }));
+  const vcl::TRect a = first->BoundsRect();
+  const vcl::TRect b = second->BoundsRect();
+  EXPECT_GE(b.Left - a.Left, 10);
+  EXPECT_GE(b.Top - a.Top, 10);
+}
+
+// A disk replaced meanwhile is listed again, and the line below the tree says so; a window whose
+// position holds no FAT12 disk any more says so and closes.
+TEST_F(FilesWindowTest, AWindowWhoseDiskChangedListsAgainOrCloses) {
+  FilesWindow* games = OpenFiles(kGames);
+  ASSERT_NE(games, nullptr);
+  vcl::TWeakRef<FilesWindow> damaged = OpenFiles(kDamaged);
+  ASSERT_TRUE(damaged);
+  // Another program writes the damaged disk over the games; a disk made at the end lists the
+  // container anew.
+  WriteAt(container_, vrx::SlotOffset(kGames), MakeSlot({}, damaged_.image));
+  modal.AnswerInput("4953");
+  form->Createnewdisk1->Click();
+  EXPECT_EQ(TextOf(games->Tree()->Children(nullptr).front(), 0), "GOOD.TXT");
+  EXPECT_TRUE(Has(games->StatusText(), "the disk 1 changed and is listed again"))
+      << games->StatusText();
+  EXPECT_TRUE(damaged);  // its disk is as it was
+
+  // Then a blank disk written over the damaged one.
+  WriteAt(container_, vrx::SlotOffset(kDamaged), MakeBlankSlot());
+  modal.AnswerInput("4953").AnswerMessageBox(vcl::IDOK);
+  form->Createnewdisk1->Click();
+  ASSERT_TRUE(WaitFor([&] { return !damaged; })) << "the window of disk 4 stays";
+  const auto boxes = modal.RequestsOf(vcl::ScriptedModal::Kind::MessageBox);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().flags, vcl::MB_ICONWARNING);
+  EXPECT_TRUE(
+      Has(boxes.back().text, "The disk 4 has changed: this disk holds no FAT12 file system"))
+      << boxes.back().text;
+  EXPECT_TRUE(Has(boxes.back().text, "Its files window closes.")) << boxes.back().text;
 }
 
 }  // namespace

@@ -389,8 +389,8 @@ Bytes LoopingDisk(std::string_view label, std::string_view file) {
 // 0 "HRY" with two games, 1 blank, 2 "DALSI" with one, 3 and 4 damaged (with one game each).
 Bytes ManyMatchesContainer() {
   return Concat({
-      MakeSlot({}, Floppy("HRY", {{"HRA1    EXE", u"hra1.exe"}, {"HRA2    EXE", u"hra2.exe"}})
-                       .image),
+      MakeSlot({},
+               Floppy("HRY", {{"HRA1    EXE", u"hra1.exe"}, {"HRA2    EXE", u"hra2.exe"}}).image),
       MakeBlankSlot(),
       MakeSlot({}, Floppy("DALSI", {{"HRA3    EXE", u"hra3.exe"}}).image),
       MakeSlot({}, LoopingDisk("VADNA", "HRA4    EXE")),
@@ -423,6 +423,21 @@ TEST_F(FindTest, F3GoesFromFileToFileAndNamesTheDamagedDisks) {
   Select(2);
   Press(vcl::VK_F3);
   EXPECT_EQ(SelectedWhenDone(), 3);
+}
+
+// After a find, opening the disk of the line it selected shows the match: its folder open, the
+// file selected.
+TEST_F(FindTest, OpeningTheDiskAfterAFindShowsTheMatch) {
+  Open();
+  Search("*.exe");
+  ASSERT_EQ(SelectedWhenDone(), 1);
+  vcl::testing::PressKey(*form->ListBox1, vcl::VK_RETURN);
+  ASSERT_EQ(FilesWindows().size(), 1u);
+  FilesWindow* window = FilesWindows().front();
+  const auto items = ItemsByPath(window->Tree());
+  EXPECT_TRUE(items.at("/HRY")->Expanded());
+  EXPECT_EQ(window->SelectedNodes().size(), 1u);
+  EXPECT_TRUE(items.at("/HRY/PRINCE.EXE")->Selected());
 }
 
 // The field keeps its width however long the text beside it grows.

@@ -258,6 +258,11 @@ void TTreeNode::SetExpanded(bool expanded) {
   peer_->item->setExpanded(expanded);
 }
 
+void TTreeNode::MakeVisible() {
+  for (TTreeNode* up = parent_; up; up = up->Parent()) up->SetExpanded(true);
+  if (QTreeWidget* tree = peer_->item->treeWidget()) tree->scrollToItem(peer_->item);
+}
+
 // ---- TTreeView
 
 namespace {

@@ -457,6 +457,14 @@ void TTreeNode::SetExpanded(bool expanded) {
   if (row >= 0) win32::FitColumns(tree);
 }
 
+void TTreeNode::MakeVisible() {
+  std::vector<TTreeNode*> above;
+  for (TTreeNode* up = parent_; up; up = up->Parent()) above.push_back(up);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) (*it)->SetExpanded(true);
+  const int row = win32::RowOf(*this);
+  if (row >= 0) win32::ViewOf(*peer_->tree).EnsureVisible(row);
+}
+
 // ---- TTreeView
 
 namespace {
