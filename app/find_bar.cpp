@@ -158,11 +158,11 @@ bool FindBar::Searching() const {
 }
 
 std::optional<std::string> FindBar::ShownPath(int position) const {
-  if (!shown_ || hits_[*shown_].position != position ||
-      hits_[*shown_].what == diskimage::FindMatch::What::kDisk) {
+  if (!lastShown_ || lastShown_->position != position ||
+      lastShown_->what == diskimage::FindMatch::What::kDisk) {
     return std::nullopt;
   }
-  return hits_[*shown_].path;
+  return lastShown_->path;
 }
 
 std::string FindBar::Info() const {
@@ -178,7 +178,10 @@ void FindBar::Open() {
 }
 
 void FindBar::Close() {
+  // The match selected stays the one a files window opened now shows.
+  std::optional<Hit> shown = std::move(lastShown_);
   Stop();
+  lastShown_ = std::move(shown);
   bar_->SetVisible(false);
   escape_->SetEnabled(false);
   form_.ListBox1->SetFocus();
@@ -192,6 +195,7 @@ void FindBar::Stop() {
   finished_ = false;
   wantedFrom_.reset();
   shown_.reset();
+  lastShown_.reset();
   damaged_.clear();
   failure_.clear();
   progress_->SetVisible(false);
@@ -277,6 +281,7 @@ void FindBar::GoFrom(std::size_t from, int line) {
 
 void FindBar::Select(std::size_t hit, bool fromTheTop) {
   shown_ = hit;
+  lastShown_ = hits_[hit];
   shownFromTheTop_ = fromTheTop;
   const int line = hits_[hit].position;
   form_.ListBox1->SetItemIndex(line);

@@ -46,7 +46,8 @@ class FindBar : public vcl::TComponent {
   void Stop();
 
   // The file or folder of the match selected last (its path from the disk's root, UTF-8), when
-  // that match is a file or folder of the disk at `position`.
+  // that match is a file or folder of the disk at `position`; kept when the bar is closed, and
+  // forgotten when the list changes.
   std::optional<std::string> ShownPath(int position) const;
 
   // Whether a search is under way: begun, and not all it found has been taken in yet.
@@ -95,6 +96,7 @@ class FindBar : public vcl::TComponent {
   // FindNext waits for a match from this hit on, of a line after this one.
   std::optional<std::pair<std::size_t, int>> wantedFrom_;
   std::optional<std::size_t> shown_;  // the hit selected last
+  std::optional<Hit> lastShown_;      // the same, kept when the bar closes
   bool shownFromTheTop_ = false;
   std::vector<int> damaged_;  // the disks whose files could be searched only in part
   std::string failure_;       // UTF-8: why the container could not be searched
