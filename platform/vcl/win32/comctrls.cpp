@@ -346,6 +346,18 @@ void PlaceHeaderTips(const TTreeView& tree) {
   peer.headerTips = static_cast<int>(peer.hints.size());
 }
 
+void RemoveHeaderTips(const TTreeView& tree) {
+  TreePeer& peer = TreePeerOf(tree);
+  for (int c = 0; c < peer.headerTips; ++c) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = ViewOf(tree).Header();
+    tool.uId = static_cast<UINT_PTR>(c);
+    peer.tips.Remove(tool);
+  }
+  peer.headerTips = 0;
+}
+
 LRESULT CustomDraw(NMLVCUSTOMDRAW& draw) {
   switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -578,14 +590,7 @@ void TTreeView::SetColumns(const std::vector<TTreeColumn>& columns) {
   const win32::ListViewWindow view = win32::ViewOf(*this);
   const ::HWND window = view.Handle();
   for (; peer.columns > 0; --peer.columns) view.DeleteColumn(peer.columns - 1);
-  for (int c = 0; c < peer.headerTips; ++c) {
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = view.Header();
-    tool.uId = static_cast<UINT_PTR>(c);
-    peer.tips.Remove(tool);
-  }
-  peer.headerTips = 0;
+  win32::RemoveHeaderTips(*this);
   peer.columnsSet = columns;
   peer.hints.assign(columns.size(), {});
   peer.fitShown.assign(columns.size(), false);
@@ -608,15 +613,7 @@ void TTreeView::SetColumns(const std::vector<TTreeColumn>& columns) {
 void TTreeView::SetColumnHint(int column, const WideString& hint) {
   win32::TreePeer& peer = win32::TreePeerOf(*this);
   if (column < 0 || static_cast<std::size_t>(column) >= peer.hints.size()) return;
-  // Each tool again, with its text as it is now.
-  for (int c = 0; c < peer.headerTips; ++c) {
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = win32::ViewOf(*this).Header();
-    tool.uId = static_cast<UINT_PTR>(c);
-    peer.tips.Remove(tool);
-  }
-  peer.headerTips = 0;
+  win32::RemoveHeaderTips(*this);  // each made again, with its text as it is now
   peer.hints[static_cast<std::size_t>(column)] = hint;
   win32::PlaceHeaderTips(*this);
 }
