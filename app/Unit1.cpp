@@ -1,7 +1,7 @@
 // The main window's own handlers: creation, destruction, Open, About, and the routing of drops.
 #include "app/Unit1.h"
 
-#include "container/copy_file.h"
+#include "actions/open.h"
 #include "diskimage/identify.h"
 #include "platform/vcl/shellapi.h"
 #include "platform/vcl/sysutils.h"
@@ -41,10 +41,8 @@ void TForm1::OpenContainer(const AnsiString& path) {
   ContainerFileName = ExtractFileName(path);
   ContainerPath = path;
   ScanContainer(ContainerPath, -1, 0);
-  // What a change by the copy that was cut off left: up to a container's worth of the card.
-  if (const std::optional<std::filesystem::path> copy =
-          vrx::LeftoverCopyBeside(NativePath(ContainerPath))) {
-    ShowFailure({vrx::FailureKind::kLeftoverCopy, -1, *copy}, ContainerPath);
+  if (const std::optional<actions::Note> copy = actions::LeftoverCopy(NativePath(ContainerPath))) {
+    ShowNote(*copy, ContainerPath);
   }
   StatusBar1->SetSimpleText(ReadyText);
 }

@@ -5,11 +5,12 @@
 #include <functional>
 #include <vector>
 
+#include "actions/change.h"
+#include "actions/listing.h"
+#include "actions/open.h"
+#include "actions/texts.h"
 #include "container/failure.h"
-#include "container/journal.h"
 #include "container/layout.h"
-#include "container/rewrite.h"
-#include "diskimage/disk_listing.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
@@ -124,10 +125,10 @@ class TForm1 : public vcl::TForm {
   int ScanContainer(const vcl::AnsiString& path, int exportPosition, int loadOnly);
   // Returns false when the rewrite failed or was refused (already reported); true when the
   // change was made, though its folder could not be synced (reported too).
-  bool RewriteContainer(const vcl::AnsiString& path, vrx::RewriteMode mode, int position,
+  bool RewriteContainer(const vcl::AnsiString& path, actions::RewriteMode mode, int position,
                         int count);
   // Moves the virtual disk at `source` to `target` of ContainerPath in one pass.
-  bool MoveDisk(int source, int target, const vrx::ChangeOptions& options = {});
+  bool MoveDisk(int source, int target, const actions::ChangeOptions& options = {});
   int LoadImage(const vcl::AnsiString& path);
   int DescribeDisk(int position);
   void ClearBuffer();
@@ -138,44 +139,39 @@ class TForm1 : public vcl::TForm {
   void ConnectHandlers();
   vrx::BufferSpan Buffer();
   void ShowFailure(const vrx::Failure& failure, const vcl::AnsiString& path);
-  // Tells what the recovery of an interrupted change at `path` did, where there is anything to
-  // tell: a change undone (a warning), a journal that stays, files at a journal's name that
-  // were not applied (errors).
-  void ShowRecovery(const vrx::Recovery& recovery, const vcl::AnsiString& path);
+  // A note that loses nothing (a warning), and what an open did with a journal found there.
+  void ShowNote(const actions::Note& note, const vcl::AnsiString& path);
+  void ShowRecovered(const actions::Recovered& recovered, const vcl::AnsiString& path);
   // The one box after an import: what could not be read or was left, the images taken only in
   // part, and `unusable`, the names Windows-1250 cannot write (shown as they are). Nothing
   // when there is nothing to tell.
-  void ShowImportReport(const vrx::ImportReport& report,
+  void ShowImportReport(const actions::ImportReport& report,
                         const std::vector<vcl::WideString>& unusable = {});
-  // Runs a long container operation with the progress dialog and `options`; reports its
-  // failure and lists the container again unless it was refused before anything was written.
-  vrx::Failure RunRewrite(
+  // Runs a long change of the container with the progress dialog; tells a change cut off that it
+  // undid first and its failure, and lists the container again unless it was refused before
+  // anything was written.
+  actions::ChangeResult RunRewrite(
       const vcl::AnsiString& path,
-      const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
-      const vrx::ChangeOptions& options);
+      const std::function<actions::ChangeResult(const actions::ProgressFn&)>& change);
   // RewriteContainer, with what failed.
-  vrx::Failure Rewrite(const vcl::AnsiString& path, vrx::RewriteMode mode, int position, int count,
-                       const vrx::ChangeOptions& options = {});
-  // Writes the images of a batch into ContainerPath in one pass.
-  vrx::Failure ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
-                            const vrx::ChangeOptions& options);
+  vrx::Failure Rewrite(const vcl::AnsiString& path, actions::RewriteMode mode, int position,
+                       int count, const actions::ChangeOptions& options = {});
   // The options of a change decided on the list shown that writes over, deletes or moves the
-  // `count` disks from `first` on: refused when the container is no longer the one listed, or
-  // one of those disks no longer begins as listed.
-  vrx::ChangeOptions DecidedOnTheList(int first, int count) const;
+  // `count` disks from `first` on.
+  actions::ChangeOptions DecidedOnTheList(int first, int count) const;
   // The import dialog; false when it was cancelled or the chosen name cannot be used (then
   // reported).
   bool ChooseImportFile();
 
   // The switch "  Import means rewrite" chooses the mode; writing over is confirmed first.
-  vrx::RewriteMode ChooseImportMode(int position, TConfirmForm form);
+  actions::RewriteMode ChooseImportMode(int position, TConfirmForm form);
 
   // What the last LoadImage found, for the import's report.
   diskimage::LoadedImage lastLoad_;
   // The container as the list shows it (the last scan that opened it): each line's disk, its
   // kind and first bytes, and the container's stamp.
   friend class ListFiller;
-  diskimage::DiskListing listing_;
+  actions::Listing listing_;
   // The names of the last drop that Windows-1250 cannot write: not in ListBox3, reported.
   std::vector<vcl::WideString> unusableDropped_;
   // The files windows open, for the lines of this listing.

@@ -11,10 +11,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-TMenuItem* MakeItem(TForm* owner, const char* name, const char* caption,
-                    const char* shortcut = nullptr) {
+TMenuItem* MakeItem(TForm* owner, const char* caption, const char* shortcut = nullptr) {
   auto* item = new TMenuItem(owner);
-  item->Name = name;
   item->SetCaption(caption);
   if (shortcut) item->SetShortCut(TextToShortCut(shortcut));
   return item;
@@ -24,58 +22,50 @@ TMenuItem* MakeItem(TForm* owner, const char* name, const char* caption,
 
 TForm1::TForm1() {
   StatusBar1 = new TStatusBar(this);
-  StatusBar1->Name = "StatusBar1";
   StatusBar1->SetHeight(19);
   StatusBar1->SetSimpleText("Ready");
 
   MainMenu1 = new TMainMenu(this);
-  MainMenu1->Name = "MainMenu1";
-  File1 = MakeItem(this, "File1", "File");
-  Image1 = MakeItem(this, "Image1", "Image");
-  Help1 = MakeItem(this, "Help1", "Help");
+  File1 = MakeItem(this, "File");
+  Image1 = MakeItem(this, "Image");
+  Help1 = MakeItem(this, "Help");
 
   ListBox1 = new TListBox(this);
-  ListBox1->Name = "ListBox1";
   ListBox1->SetBounds(0, 2, 694, 434);
   ListBox1->SetAnchorsAll(true);
   ListBox1->SetFont({"Courier New", 11, true});
   ListBox1->SetItemHeight(17);
 
-  MenuImportD80 = MakeItem(this, "MenuImportD80", "  Import D40/80 image", "Ctrl+I");
+  MenuImportD80 = MakeItem(this, "  Import D40/80 image", "Ctrl+I");
 
   OpenDialog1 = new TOpenDialog(this);
-  OpenDialog1->Name = "OpenDialog1";
   OpenDialog1->Filter = "*.*|*.*|*.d80|*.d80|*.d40|*.d40|*.img|*.img|*.raw|*.raw|*.vrx|*.vrx";
   OpenDialog1->Options = {ofReadOnly,      ofHideReadOnly, ofPathMustExist,
                           ofFileMustExist, ofEnableSizing, ofForceShowHidden};
 
-  Open1 = MakeItem(this, "Open1", "Open", "Ctrl+O");
-  Createnewdisk1 = MakeItem(this, "Createnewdisk1", "  Create empty disk", "Ctrl+N");
-  N1 = MakeItem(this, "N1", "-");
-  Deletedisk2 = MakeItem(this, "Deletedisk2", "  Delete disk", "Shift+Del");
-  ExportD4080file1 = MakeItem(this, "ExportD4080file1", "  Export D40/80 image", "Ctrl+E");
+  Open1 = MakeItem(this, "Open", "Ctrl+O");
+  Createnewdisk1 = MakeItem(this, "  Create empty disk", "Ctrl+N");
+  N1 = MakeItem(this, "-");
+  Deletedisk2 = MakeItem(this, "  Delete disk", "Shift+Del");
+  ExportD4080file1 = MakeItem(this, "  Export D40/80 image", "Ctrl+E");
 
   SaveDialog1 = new TSaveDialog(this);
-  SaveDialog1->Name = "SaveDialog1";
   SaveDialog1->DefaultExt = "d80";
   SaveDialog1->Options = {ofOverwritePrompt, ofEnableSizing};
 
-  About1 = MakeItem(this, "About1", "About", "F1");
-  N2 = MakeItem(this, "N2", "-");
-  Moveup1 = MakeItem(this, "Moveup1", "  Move disk", "Ctrl+M");
+  About1 = MakeItem(this, "About", "F1");
+  N2 = MakeItem(this, "-");
+  Moveup1 = MakeItem(this, "  Move disk", "Ctrl+M");
 
   ListBox3 = new TListBox(this);
-  ListBox3->Name = "ListBox3";
   ListBox3->SetVisible(false);
 
-  Imoprtrewrite1 = MakeItem(this, "Imoprtrewrite1", "  Import means rewrite");
+  Imoprtrewrite1 = MakeItem(this, "  Import means rewrite");
   Imoprtrewrite1->SetCheckable(true);
   Imoprtrewrite1->SetChecked(false);
 
   PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->Name = "PopupMenu1";
-  Filesonthisdisk1 =
-      MakeItem(this, "Filesonthisdisk1", text::Cp1250("Files on this disk…").c_str());
+  Filesonthisdisk1 = MakeItem(this, text::Cp1250("Files on this disk…").c_str());
   PopupMenu1->Add(Filesonthisdisk1);
   ListBox1->SetPopupMenu(PopupMenu1);
   FindBar1 = new FindBar(*this);
@@ -91,7 +81,6 @@ TForm1::TForm1() {
   MainMenu1->Add(Help1);
   Image1->SetEnabled(false);  // until a container has been listed
 
-  Name = "Form1";
   SetCaption("Vrek Tools (v0.x development!)");
   SetFont("Tahoma", 8);
   SetMenu(MainMenu1);

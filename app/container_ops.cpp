@@ -1,11 +1,11 @@
-// The window's operations on the container and the working buffer: thin calls into the core
-// that fill ListBox1 or show the message the core's failure calls for.
+// The window's operations on the container and the working buffer: thin calls into the actions
+// and the core that fill ListBox1 or show the message a failure calls for.
 #include <functional>
 
+#include "actions/open.h"
+#include "actions/texts.h"
 #include "app/Unit1.h"
-#include "container/journal.h"
 #include "container/scan.h"
-#include "container/staged_images.h"
 #include "container/working_buffer.h"
 #include "diskimage/identify.h"
 #include "diskimage/image_reader.h"
@@ -34,63 +34,41 @@ class ListFiller : public vrx::ScanListener {
   TForm1& form_;
 };
 
-namespace {
-
-// Refusals before the copy was begun change nothing, so the list stays as it is.
-bool CopyWasBegun(vrx::FailureKind kind) {
-  switch (kind) {
-    case vrx::FailureKind::kOpenContainer:
-    case vrx::FailureKind::kBusy:
-    case vrx::FailureKind::kOpenCopy:
-    case vrx::FailureKind::kCopyNameTaken:
-    case vrx::FailureKind::kNoSpace:
-    case vrx::FailureKind::kContainerFull:
-    case vrx::FailureKind::kIncompleteSource:
-    case vrx::FailureKind::kOpenJournal:
-    case vrx::FailureKind::kUndoFailed:
-    case vrx::FailureKind::kJournalWaits:
-    case vrx::FailureKind::kNoLock:
-    case vrx::FailureKind::kReadOnlyContainer:
-    case vrx::FailureKind::kUntrustedLink:
-    case vrx::FailureKind::kStageImages:
-      return false;
-    default:
-      return true;
-  }
-}
-
-}  // namespace
-
 vrx::BufferSpan TForm1::Buffer() {
   return vrx::BufferSpan(DiskBuffer, vrx::kBufferSize);
 }
 
 void TForm1::ShowFailure(const vrx::Failure& failure, const AnsiString& path) {
   // The copy's native name is UTF-8, as every path the window hands to the core.
-  const vrx::MessageText message =
-      vrx::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.copy.string()));
-  // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
-  const bool note = failure.kind == vrx::FailureKind::kChangeUndone ||
-                    failure.kind == vrx::FailureKind::kLeftoverCopy;
+  const actions::MessageText message =
+      actions::FailureMessage(failure, path, text::Utf8ToCp1250Lossy(failure.file.string()));
   if (!message.text.empty()) {
-    Application->MessageBox(message.text, message.caption, note ? MB_ICONWARNING : MB_ICONERROR);
+    Application->MessageBox(message.text, message.caption, MB_ICONERROR);
   }
 }
 
-void TForm1::ShowRecovery(const vrx::Recovery& recovery, const AnsiString& path) {
-  for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) ShowFailure(note, path);
+void TForm1::ShowNote(const actions::Note& note, const AnsiString& path) {
+  // Nothing is lost where a change cut off was undone, or a copy it left stands beside.
+  const actions::MessageText message =
+      actions::NoteMessage(note, path, text::Utf8ToCp1250Lossy(note.copy.string()));
+  Application->MessageBox(message.text, message.caption, MB_ICONWARNING);
 }
 
-void TForm1::ShowImportReport(const vrx::ImportReport& report,
+void TForm1::ShowRecovered(const actions::Recovered& recovered, const AnsiString& path) {
+  for (const vrx::Failure& failure : recovered.failures) ShowFailure(failure, path);
+  if (recovered.undone) ShowNote({actions::NoteKind::kChangeUndone}, path);
+}
+
+void TForm1::ShowImportReport(const actions::ImportReport& report,
                               const std::vector<WideString>& unusable) {
-  vrx::ImportReport counted = report;
+  actions::ImportReport counted = report;
   counted.unusableNames = unusable.size();
-  const vrx::MessageText message = vrx::ImportReportMessage(counted);
+  const actions::MessageText message = actions::ImportReportMessage(counted);
   if (message.caption.empty()) return;
   // The names Windows-1250 cannot write stay Unicode: the box is put together here.
   WideString text;
   if (!unusable.empty()) {
-    text = ToWideForDisplay(vrx::UnusableNamesHeading());
+    text = ToWideForDisplay(actions::UnusableNamesHeading());
     for (const WideString& name : unusable) text += u'\n' + name;
     if (!message.text.empty()) text += u"\n\n";
   }
@@ -113,8 +91,8 @@ AnsiString TForm1::PadNumber(int number, int width, const AnsiString& pad) {
 
 int TForm1::DescribeDisk(int position) {
   listing_.disks.push_back(
-      diskimage::DescribeListed(position, vrx::ProbeArea(Buffer()), UnknownDiskText));
-  const diskimage::ListedDisk& listed = listing_.disks.back();
+      actions::DescribeListed(position, vrx::ProbeArea(Buffer()), UnknownDiskText));
+  const actions::ListedDisk& listed = listing_.disks.back();
   ListBox1->Items->Add(listed.line);
   return static_cast<int>(listed.disk.imageSize);
 }
@@ -123,7 +101,7 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   ListChanging();
   // Every open of the container first undoes a change that was cut off there (a change under
   // way in another program is left to it).
-  ShowRecovery(vrx::RecoverContainer(NativePath(path)), path);
+  ShowRecovered(actions::OpenWithRecovery(NativePath(path), false), path);
   vrx::ScanRequest request;
   request.exportPosition = exportPosition;
   request.loadOnly = loadOnly == 1;
@@ -143,75 +121,55 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   return 1;
 }
 
-vrx::ChangeOptions TForm1::DecidedOnTheList(int first, int count) const {
-  vrx::ChangeOptions options;
-  listing_.DecideOn(first, count, options);
-  return options;
+actions::ChangeOptions TForm1::DecidedOnTheList(int first, int count) const {
+  return actions::DecidedOn(listing_, first, count);
 }
 
-vrx::Failure TForm1::RunRewrite(
+actions::ChangeResult TForm1::RunRewrite(
     const AnsiString& path,
-    const std::function<vrx::Failure(const vrx::ProgressFn&, const vrx::ChangeOptions&)>& rewrite,
-    const vrx::ChangeOptions& options) {
+    const std::function<actions::ChangeResult(const actions::ProgressFn&)>& change) {
   ListChanging();  // no find reads the container while it is replaced
   // A long rewrite shows a progress dialog with Cancel; the status line keeps the command's text.
   auto progress = Modal().BeginProgress(
       ToWideForDisplay("Writing " + ExtractFileName(path)),
       ToWideForDisplay("Writing " + path + "...\nCancel leaves the container as it was."));
-  // A change cut off in another program since the list was made is told after the dialog.
-  vrx::Recovery recovered;
-  vrx::ChangeOptions told = options;
-  told.recovered = [&recovered](const vrx::Recovery& recovery) { recovered = recovery; };
-  const vrx::Failure failure =
-      rewrite([&progress](std::uint64_t done,
-                          std::uint64_t total) { return progress->Update(done, total); },
-              told);
+  const actions::ChangeResult result = change([&progress](std::uint64_t done, std::uint64_t total) {
+    return progress->Update(done, total);
+  });
   // Gone before any box: it would come up over the box once its show delay passed.
   progress.reset();
-  // A journal that stays is told by the failure it causes; what was never applied was told when
-  // the container was listed.
-  if (recovered.kind == vrx::RecoveryKind::kUndone)
-    ShowFailure({vrx::FailureKind::kChangeUndone}, path);
-  ShowFailure(failure, path);
-  if (!failure || CopyWasBegun(failure.kind)) ScanContainer(ContainerPath, -1, 0);
-  return failure;
+  // A change cut off in another program since the list was made is told after the dialog.
+  if (result.undoneFirst) ShowNote({actions::NoteKind::kChangeUndone}, path);
+  ShowFailure(result.failure, path);
+  if (!result.failure || actions::ChangeWasBegun(result.failure.kind)) {
+    ScanContainer(ContainerPath, -1, 0);
+  }
+  return result;
 }
 
-vrx::Failure TForm1::Rewrite(const AnsiString& path, vrx::RewriteMode mode, int position, int count,
-                             const vrx::ChangeOptions& options) {
+vrx::Failure TForm1::Rewrite(const AnsiString& path, actions::RewriteMode mode, int position,
+                             int count, const actions::ChangeOptions& options) {
   const auto nativePath = NativePath(path);
-  return RunRewrite(
-      path,
-      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
-        return vrx::RewriteContainer(nativePath, Buffer(), mode, position, count, progress, told);
-      },
-      options);
+  return RunRewrite(path,
+                    [&](const actions::ProgressFn& progress) {
+                      return actions::Rewrite(nativePath, Buffer(), mode, position, count, progress,
+                                              options);
+                    })
+      .failure;
 }
 
-bool TForm1::RewriteContainer(const AnsiString& path, vrx::RewriteMode mode, int position,
+bool TForm1::RewriteContainer(const AnsiString& path, actions::RewriteMode mode, int position,
                               int count) {
   return vrx::ChangeMade(Rewrite(path, mode, position, count));
 }
 
-bool TForm1::MoveDisk(int source, int target, const vrx::ChangeOptions& options) {
+bool TForm1::MoveDisk(int source, int target, const actions::ChangeOptions& options) {
   const auto nativePath = NativePath(ContainerPath);
-  return vrx::ChangeMade(RunRewrite(
-      ContainerPath,
-      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
-        return vrx::MoveDisk(nativePath, source, target, progress, told);
-      },
-      options));
-}
-
-vrx::Failure TForm1::ImportImages(vrx::StagedImages& images, vrx::RewriteMode mode,
-                                  const vrx::ChangeOptions& options) {
-  const auto nativePath = NativePath(ContainerPath);
-  return RunRewrite(
-      ContainerPath,
-      [&](const vrx::ProgressFn& progress, const vrx::ChangeOptions& told) {
-        return vrx::ImportImages(nativePath, images, mode, progress, told);
-      },
-      options);
+  return RunRewrite(ContainerPath,
+                    [&](const actions::ProgressFn& progress) {
+                      return actions::MoveDisk(nativePath, source, target, progress, options);
+                    })
+      .made;
 }
 
 // Shows nothing: the import commands name a file that could not be read once, in their report.

@@ -4,45 +4,20 @@
 #include <algorithm>
 #include <string>
 
+#include "actions/disk_files.h"
 #include "app/Unit1.h"
 #include "app/files_window.h"
 #include "app/find_bar.h"
 #include "diskimage/disk_files.h"
-#include "diskimage/fat12_problem.h"
 #include "platform/text/cp1250.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
 
-namespace {
-
-// Why the files of `files` cannot be shown (UTF-8, as the core says it), or empty when they can.
-std::string NoFilesText(const diskimage::DiskFiles& files) {
-  switch (files.status) {
-    case diskimage::DiskFilesStatus::kRead:
-      if (files.tree.volume) return {};
-      return diskimage::fat12::DamageText(files.tree.damage.front()) +
-             ", so its files cannot be shown";
-    case diskimage::DiskFilesStatus::kSdos:
-    case diskimage::DiskFilesStatus::kNotFat12:
-      return std::string(diskimage::NoFilesReason(files.disk.kind));
-    case diskimage::DiskFilesStatus::kNoDisk:
-      return "the container holds no virtual disk at this position";
-    case diskimage::DiskFilesStatus::kCannotOpen:
-    case diskimage::DiskFilesStatus::kReadFailed:
-      return "the container cannot be read";
-  }
-  return {};
-}
-
-}  // namespace
-
 void TForm1::PopupMenu1Popup(TObject* /*Sender*/) {
-  // The disk as the container holds it now: what the window would show.
-  const diskimage::DiskFiles files =
-      diskimage::ReadDiskFiles(NativePath(ContainerPath), ListBox1->ItemIndex());
-  const std::string reason = NoFilesText(files);
+  // The disk as the container holds it now, as the window would show it: its first bytes only.
+  const std::string reason = actions::NoFilesText(NativePath(ContainerPath), ListBox1->ItemIndex());
   Filesonthisdisk1->SetEnabled(reason.empty());
   Filesonthisdisk1->SetHint(text::Utf8ToCp1250Lossy(reason));
 }
@@ -74,7 +49,7 @@ void TForm1::ShowDiskFiles(int position) {
     default:
       break;
   }
-  if (const std::string reason = NoFilesText(files); !reason.empty()) {
+  if (const std::string reason = actions::NoFilesText(files); !reason.empty()) {
     Application->MessageBox(
         "Disk " + IntToStr(position) + ": " + text::Utf8ToCp1250Lossy(reason) + ".",
         "Files on this disk", MB_ICONWARNING);
@@ -114,7 +89,7 @@ void TForm1::CheckFilesWindows() {
     diskimage::DiskFiles now = diskimage::ReadDiskFiles(shown.container, window->Position());
     if (now.status == diskimage::DiskFilesStatus::kRead && now.area == shown.area) continue;
     const std::string at = "disk " + std::to_string(window->Position());
-    const std::string reason = NoFilesText(now);
+    const std::string reason = actions::NoFilesText(now);
     if (reason.empty()) {
       window->ShowFiles(std::move(now), "the " + at + " changed and is listed again");
       continue;

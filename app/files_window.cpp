@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "actions/disk_files.h"
 #include "container/own_files.h"
 #include "diskimage/fat12_order.h"
 #include "diskimage/fat12_problem.h"
@@ -54,10 +55,10 @@ std::string ItemLines(const std::vector<const fat12::ExtractItem*>& items, const
     const fat12::ExtractItem& item = *items[i];
     if (i > 0) lines += '\n';
     lines += ShownPath(item.target.lexically_relative(folder));
-    if (why) lines += ": " + std::string(fat12::ExtractStatusText(item.status));
+    if (why) lines += ": " + std::string(actions::ExtractStatusText(item.status));
     if (why && (item.status == fat12::ExtractStatus::kDamaged ||
                 item.status == fat12::ExtractStatus::kPartial)) {
-      lines += ": " + std::string(fat12::ProblemText(item.damage));
+      lines += ": " + std::string(actions::ProblemText(item.damage));
     }
   }
   if (items.size() > kNamedItems) {
@@ -253,7 +254,7 @@ TTreeNode* FilesWindow::AddNode(int node, TTreeNode* parent) {
   std::string hint;
   if (n.damage != fat12::Problem::kNone) {
     item->SetTextColor(clMaroon);
-    hint = "Damaged: " + std::string(fat12::ProblemText(n.damage));
+    hint = "Damaged: " + std::string(actions::ProblemText(n.damage));
   }
   // The name DOS and old programs know it by, where the disk gives it a long one.
   if (!e.shortName.empty() && e.shortName != e.name) {
@@ -307,7 +308,7 @@ void FilesWindow::Fill() {
     damage_->SetVisible(false);
   } else {
     std::string text = "This disk is damaged, so not everything on it can be read: " +
-                       fat12::DamageText(damage.front());
+                       actions::DamageText(damage.front());
     if (damage.size() > 1) text += " (and " + std::to_string(damage.size() - 1) + " more)";
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "actions/texts.h"
 #include "app/Unit1.h"
 #include "platform/vcl/sysutils.h"
 
@@ -104,7 +105,6 @@ class FindBar::Search final : public diskimage::FindListener {
 
 FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form), find_(diskimage::FindInContainer) {
   bar_ = new TToolBar(&form);
-  bar_->Name = "FindBar";
   bar_->SetAlign(alBottom);
   auto* label = new TLabel(&form);
   label->SetCaption(u"Find:");
@@ -251,8 +251,8 @@ void FindBar::Deliver(int id) {
     finished_ = true;
     progress_->SetVisible(false);
     if (batch.result.scan.listing) {
-      const vrx::MessageText message =
-          vrx::FailureMessage(batch.result.scan.listing, form_.ContainerPath);
+      const actions::MessageText message =
+          actions::FailureMessage(batch.result.scan.listing, form_.ContainerPath);
       failure_ = WideToUtf8(ToWideForDisplay(message.text));
     }
   }

@@ -2,8 +2,8 @@
 // and written in one pass.
 #include "app/Unit1.h"
 
-#include "container/batch_import.h"
-#include "container/staged_images.h"
+#include "actions/batch_import.h"
+#include "actions/texts.h"
 #include "diskimage/image_reader.h"
 #include "platform/vcl/shellapi.h"
 
@@ -13,7 +13,7 @@ void TForm1::Imoprtrewrite1Click(TObject* /*Sender*/) {
   Imoprtrewrite1->SetChecked(!Imoprtrewrite1->Checked());
 }
 
-vrx::RewriteMode TForm1::ChooseImportMode(int position, TConfirmForm form) {
+actions::RewriteMode TForm1::ChooseImportMode(int position, TConfirmForm form) {
   if (!Imoprtrewrite1->Checked()) return vrx::rmInsert;
   ConfirmDataLoss(position, form, true);  // writing over asks first
   return vrx::rmReplace;
@@ -34,7 +34,7 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
   StatusBar1->SetSimpleText("Import D80 running...");
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
-    const vrx::RewriteMode mode = ChooseImportMode(n, cfSingle);
+    const actions::RewriteMode mode = ChooseImportMode(n, cfSingle);
     if (ChooseImportFile()) {
       const AnsiString file = OpenDialog1->FileName;
       ImportDir = ExtractFilePath(file);
@@ -42,12 +42,12 @@ void TForm1::MenuImportD80Click(TObject* /*Sender*/) {
       StatusBar1->SetSimpleText("Reading " + file + "...");
       Application->ProcessMessages();
       LoadResult = LoadImage(file);
-      vrx::ImportReport report;
+      actions::ImportReport report;
       if (LoadResult != 0) {
-        const vrx::MessageText leftOut = diskimage::LeftOutNote(lastLoad_, file);
+        const actions::MessageText leftOut = actions::LeftOutNote(lastLoad_, file);
         // Writing over was confirmed for the disk the list shows at n.
-        const vrx::ChangeOptions options =
-            mode == vrx::rmReplace ? DecidedOnTheList(n, 1) : vrx::ChangeOptions{};
+        const actions::ChangeOptions options =
+            mode == vrx::rmReplace ? DecidedOnTheList(n, 1) : actions::ChangeOptions{};
         const bool imported = vrx::ChangeMade(Rewrite(ContainerPath, mode, n, 0, options));
         if (imported && !leftOut.text.empty()) report.leftOut.push_back(leftOut.text);
       } else if (const vrx::Failure failure = diskimage::LoadFailure(lastLoad_.status)) {
@@ -100,47 +100,29 @@ void TForm1::ImportDroppedFiles() {
   }
   const int n = AskDiskNumber("Import D80 to position x");
   if (n != kCancelResult) {
-    const vrx::RewriteMode mode = ChooseImportMode(n, cfBatch);
+    actions::ImportRequest request;
+    request.files = ListBox3->Items->Lines();
+    request.first = n;
+    request.mode = ChooseImportMode(n, cfBatch);
     // Writing over was confirmed for the disks the list shows.
-    const vrx::ChangeOptions options = mode == vrx::rmReplace
-                                           ? DecidedOnTheList(n, ListBox3->Items->Count())
-                                           : vrx::ChangeOptions{};
-    vrx::ImportReport report;
-    std::vector<std::string> leftOut;  // the notes of the images read, told once they are in
-    vrx::BatchSteps steps;
-    steps.load = [&](const std::string& file) {
-      LoadResult = LoadImage(file);
-      const std::string note = diskimage::LeftOutNote(lastLoad_, file).text;
-      if (!note.empty()) leftOut.push_back(note);
-      return LoadResult != 0;
-    };
-    steps.afterFile = [this](int position) {
+    if (request.mode == vrx::rmReplace) {
+      request.options = DecidedOnTheList(n, static_cast<int>(request.files.size()));
+    }
+    request.pathOf = [](const std::string& file) { return NativePath(file); };
+    request.nameOf = [](const std::string& file) { return file; };
+    request.afterFile = [this](int position, bool read) {
+      LoadResult = read ? 1 : 0;
       ListBox1->SetItemIndex(position);
       Application->ProcessMessages();
     };
-    // An image file is read again by the pass, as it was read first.
-    steps.pathOf = [](const std::string& file) { return NativePath(file); };
-    steps.reread = [](const std::filesystem::path& file, vrx::BufferSpan into) {
-      return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
-    };
-    steps.write = [&](vrx::StagedImages& images) {
-      // One pass, under one progress dialog, for the whole batch.
-      const vrx::Failure failure = ImportImages(images, mode, options);
-      if (failure.kind == vrx::FailureKind::kCancelled) report.cancelled = true;
-      // Only the folder's sync failed: the images are in, and that was reported.
-      const bool made = vrx::ChangeMade(failure);
-      if (made) report.leftOut = leftOut;
-      return made;
-    };
-    const auto dropList = [this] { return ListBox3->Items->Lines(); };
-    const vrx::BatchOutcome outcome =
-        vrx::ImportBatch(dropList, n, vrx::SlotImage(Buffer()), steps);
-    ShowFailure(outcome.staging, ContainerPath);
+    // One pass, under one progress dialog, for the whole batch.
+    request.run = [this](const auto& pass) { return RunRewrite(ContainerPath, pass); };
+    const actions::ImportResult imported =
+        actions::ImportFiles(NativePath(ContainerPath), Buffer(), request);
+    ShowFailure(imported.outcome.staging, ContainerPath);
     // The list is the container's as the sequence would leave it: its last position selected.
-    if (outcome.lastPosition >= 0) ListBox1->SetItemIndex(outcome.lastPosition);
-    report.unread = outcome.unread;
-    report.notImported = outcome.notImported;
-    ShowImportReport(report, unusableDropped_);
+    if (imported.outcome.lastPosition >= 0) ListBox1->SetItemIndex(imported.outcome.lastPosition);
+    ShowImportReport(imported.report, unusableDropped_);
   }
   StatusBar1->SetSimpleText(ReadyText);
 }

@@ -1,7 +1,8 @@
 // The position prompt and the data-loss question shared by the commands.
 #include "app/Unit1.h"
 
-#include "container/change_lock.h"
+#include "actions/change.h"
+#include "actions/texts.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -15,7 +16,7 @@ int TForm1::AskDiskNumber(const AnsiString& caption) {
 
   const int number = StrToInt(value);
   if (number < 0 || number > vrx::kLastPosition) {
-    const vrx::MessageText refusal = vrx::PositionRangeMessage();
+    const actions::MessageText refusal = actions::PositionRangeMessage();
     Application->MessageBox(refusal.text, refusal.caption, MB_ICONERROR);
     return kCancelResult;
   }
@@ -26,17 +27,17 @@ void TForm1::ConfirmDataLoss(int position, TConfirmForm form, bool clearStatus) 
   // A batch overwrites one position per dropped file: ask when any of them holds a disk, by its
   // kind as listed (a label cannot make a disk unknown).
   const int count = form == cfBatch ? ListBox3->Items->Count() : 1;
-  if (!listing_.LosesRecognisedDisk(position, count)) return;
+  if (!actions::AsksBeforeLoss(listing_, position, count)) return;
   // Nobody is asked about a change that cannot be made.
-  if (const vrx::Failure refused = vrx::MayChange(NativePath(ContainerPath))) {
+  if (const vrx::Failure refused = actions::MayChange(NativePath(ContainerPath))) {
     ShowFailure(refused, ContainerPath);
     if (clearStatus) StatusBar1->SetSimpleText("");
     Abort();
   }
 
-  const vrx::MessageText question =
-      form == cfSingle ? vrx::DataLossQuestion(position)
-                       : vrx::BatchDataLossQuestion(ListBox3->Items->Count(), position);
+  const actions::MessageText question =
+      form == cfSingle ? actions::DataLossQuestion(position)
+                       : actions::BatchDataLossQuestion(ListBox3->Items->Count(), position);
   if (Application->MessageBox(question.text, question.caption, MB_ICONWARNING | MB_YESNOCANCEL) ==
       IDYES) {
     return;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions/texts.h"
 #include "bench/bench_support.h"
 #include "bench/simulated_card.h"
 #include "container/failure.h"
@@ -150,7 +151,7 @@ void ChangeInPlace(const fs::path& path, int position, vrx::BufferSpan buffer) {
   options.way = vrx::WriteWay::kInPlace;
   if (const vrx::Failure failure =
           vrx::RewriteContainer(path, buffer, vrx::rmReplace, position, 0, {}, options)) {
-    Die("the change in place failed: " + vrx::FailureMessage(failure, path.string()).text);
+    Die("the change in place failed: " + actions::FailureMessage(failure, path.string()).text);
   }
 }
 

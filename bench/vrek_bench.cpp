@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/batch_import.h"
+#include "actions/texts.h"
 #include "bench/bench_support.h"
-#include "container/batch_import.h"
 #include "container/journal.h"
 #include "container/layout.h"
 #include "container/rewrite.h"
@@ -282,7 +283,7 @@ void Rewrite(const fs::path& path, vrx::BufferSpan buffer, vrx::RewriteMode mode
   samples.push_back(Seconds([&] {
     if (vrx::Failure failure = vrx::RewriteContainer(path, buffer, mode, position, 1, progress,
                                                      Way(vrx::WriteWay::kCopy))) {
-      Die("a rewrite failed: " + vrx::FailureMessage(failure, path.string()).text);
+      Die("a rewrite failed: " + actions::FailureMessage(failure, path.string()).text);
     }
   }));
   all.finalSync.push_back(std::chrono::duration<double>(last - previous).count());
@@ -333,7 +334,7 @@ Written WrittenSoFar() {
 
 void Check(const vrx::Failure& failure, const fs::path& path, const char* what) {
   if (failure)
-    Die(std::string(what) + " failed: " + vrx::FailureMessage(failure, path.string()).text);
+    Die(std::string(what) + " failed: " + actions::FailureMessage(failure, path.string()).text);
 }
 
 // The images of the batches: files of the folder, read as an import reads them.
@@ -359,20 +360,16 @@ void Batch(const fs::path& path, vrx::BufferSpan buffer, const std::vector<fs::p
            int first, vrx::WriteWay way) {
   std::vector<std::string> names;
   for (const fs::path& image : images) names.push_back(image.string());
-  vrx::BatchSteps steps;
-  steps.load = [&](const std::string& file) {
-    return diskimage::LoadImage(file, buffer).status == diskimage::LoadStatus::kLoaded;
-  };
-  steps.pathOf = [](const std::string& file) { return fs::path(file); };
-  steps.reread = [](const fs::path& file, vrx::BufferSpan into) {
-    return diskimage::LoadImage(file, into).status == diskimage::LoadStatus::kLoaded;
-  };
-  steps.write = [&](vrx::StagedImages& staged) {
-    Check(vrx::ImportImages(path, staged, vrx::rmReplace, {}, Way(way)), path, "a batch");
-    return true;
-  };
-  const vrx::BatchOutcome outcome =
-      vrx::ImportBatch([&] { return names; }, first, vrx::SlotImage(buffer), steps);
+  actions::ImportRequest request;
+  request.files = names;
+  request.first = first;
+  request.mode = vrx::rmReplace;
+  request.options = Way(way);
+  request.pathOf = [](const std::string& file) { return fs::path(file); };
+  request.nameOf = [](const std::string& file) { return file; };
+  const actions::ImportResult imported = actions::ImportFiles(path, buffer, request);
+  Check(imported.pass.failure, path, "a batch");
+  const actions::BatchOutcome& outcome = imported.outcome;
   if (!outcome.notImported.empty() || !outcome.unread.empty()) Die("a batch left files out");
 }
 

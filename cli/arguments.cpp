@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "actions/texts.h"
 #include "cli/terminal_text.h"
 #include "container/failure.h"
 #include "container/layout.h"
@@ -105,7 +106,7 @@ std::optional<int> Position(const std::string& word, std::string& error) {
   if (!number) {
     error = NotAnInteger(word);
   } else if (*number < 0 || *number > vrx::kLastPosition) {
-    const vrx::MessageText refusal = vrx::PositionRangeMessage();
+    const actions::MessageText refusal = actions::PositionRangeMessage();
     error = text::Cp1250ToUtf8(refusal.caption + ": " + refusal.text);
   } else {
     return number;

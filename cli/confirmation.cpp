@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "actions/texts.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "platform/console/console.h"
@@ -24,7 +25,7 @@ bool IsYes(std::string answer) {
 
 }  // namespace
 
-bool ConfirmDataLoss(const vrx::MessageText& question, bool yes) {
+bool ConfirmDataLoss(const actions::MessageText& question, bool yes) {
   if (yes) return true;
   if (!console::InputIsTerminal()) {
     PrintError(text::Cp1250ToUtf8(question.caption + " " + question.text));

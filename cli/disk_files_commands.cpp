@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/disk_files.h"
 #include "cli/commands.h"
 #include "cli/files_json.h"
 #include "cli/messages.h"
@@ -64,7 +65,7 @@ std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
     case DiskFilesStatus::kRead:
       if (!files.tree.volume) {
         PrintError(AtPosition(arguments.position) + ": " +
-                   fat12::DamageText(files.tree.damage.front()) +
+                   actions::DamageText(files.tree.damage.front()) +
                    ", so its files cannot be shown.");
         return std::nullopt;
       }
@@ -81,7 +82,7 @@ std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
     case DiskFilesStatus::kSdos:
     case DiskFilesStatus::kNotFat12:
       PrintError(AtPosition(arguments.position) + ": " +
-                 std::string(diskimage::NoFilesReason(files.disk.kind)) + ".");
+                 std::string(actions::NoFilesReason(files.disk.kind)) + ".");
       break;
   }
   return std::nullopt;
@@ -90,7 +91,7 @@ std::optional<DiskFiles> ReadFat12Disk(const Arguments& arguments) {
 // Says each damage of the tree on standard error; returns whether there was any.
 bool ReportDamage(int position, const fat12::DiskTree& tree) {
   for (const fat12::Damage& damage : tree.damage) {
-    PrintError(AtPosition(position) + ": " + Printable(fat12::DamageText(damage)) + ".");
+    PrintError(AtPosition(position) + ": " + Printable(actions::DamageText(damage)) + ".");
   }
   return tree.Damaged();
 }
@@ -105,7 +106,7 @@ std::string ListingLine(const fat12::Node& node) {
                 t.hour, t.minute, t.second);
   std::string line = columns + ToTerminal(Printable(e.name));
   if (node.damage != fat12::Problem::kNone) {
-    line += "  (damaged: " + std::string(fat12::ProblemText(node.damage)) + ")";
+    line += "  (damaged: " + std::string(actions::ProblemText(node.damage)) + ")";
   }
   return line + "\n";
 }
@@ -123,7 +124,7 @@ std::optional<int> NodeAt(const Arguments& arguments, const fat12::DiskTree& tre
 }
 
 std::string StatusText(fat12::ExtractStatus status) {
-  return std::string(fat12::ExtractStatusText(status));
+  return std::string(actions::ExtractStatusText(status));
 }
 
 // What `get` never writes: the container and its own files.
@@ -165,7 +166,8 @@ int GetOne(const Arguments& arguments, const DiskFiles& files) {
   const fat12::FileBytes file = fat12::ReadFileBytes(files.area, *tree.volume, node.entry);
   if (file.problem != fat12::Problem::kNone) {
     PrintError(AtPosition(arguments.position) + ": " +
-               Printable(fat12::DamageText({file.problem, node.path})) + ": nothing was written.");
+               Printable(actions::DamageText({file.problem, node.path})) +
+               ": nothing was written.");
     return kFailure;
   }
   if (arguments.output == "-") {
@@ -255,7 +257,7 @@ class MatchPrinter final : public diskimage::FindListener {
   }
 
   void Damaged(int position, const fat12::Damage& damage) override {
-    PrintError(AtPosition(position) + ": " + Printable(fat12::DamageText(damage)) +
+    PrintError(AtPosition(position) + ": " + Printable(actions::DamageText(damage)) +
                "; its files were searched in part.");
   }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions/disk_files.h"
 #include "cli/listing.h"
 #include "cli/terminal_text.h"
 #include "platform/text/cp1250.h"
@@ -29,7 +30,7 @@ std::string Timestamp(const fat12::DosTime& t) {
 
 Json Problem(fat12::Problem problem) {
   return problem == fat12::Problem::kNone ? Json(nullptr)
-                                          : Json(std::string(fat12::ProblemText(problem)));
+                                          : Json(std::string(actions::ProblemText(problem)));
 }
 
 Json EntryJson(const fat12::Node& node) {
@@ -69,7 +70,7 @@ std::string FilesJson(int position, const fat12::DiskTree& tree, const std::stri
                       std::span<const int> entries) {
   Json damage = Json::array();
   for (const fat12::Damage& d : tree.damage) {
-    damage.push_back({{"path", d.path}, {"problem", std::string(fat12::ProblemText(d.problem))}});
+    damage.push_back({{"path", d.path}, {"problem", std::string(actions::ProblemText(d.problem))}});
   }
   Json listed = Json::array();
   for (const int i : entries) listed.push_back(EntryJson(tree.nodes[static_cast<std::size_t>(i)]));

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "actions/open.h"
 #include "cli/commands.h"
 #include "cli/json_listing.h"
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
-#include "container/copy_file.h"
 #include "platform/console/console.h"
 
 namespace cli {
@@ -98,10 +98,9 @@ int VerifyCommand(const Arguments& arguments) {
                " virtual disks: longer than the largest container (" +
                std::to_string(vrx::kMaxContainerSize) + " bytes).");
   }
-  // What a change by the copy that was cut off left: up to a container's worth of the card.
-  if (const std::optional<std::filesystem::path> copy =
-          vrx::LeftoverCopyBeside(NativePath(arguments.container))) {
-    PrintFailure({vrx::FailureKind::kLeftoverCopy, -1, *copy}, arguments.container);
+  if (const std::optional<actions::Note> copy =
+          actions::LeftoverCopy(NativePath(arguments.container))) {
+    PrintNote(*copy, arguments.container);
   }
   // A file longer than any container was said above, in so many words.
   if (listing.scan.listing.kind != vrx::FailureKind::kTooManyDisks) {

@@ -24,16 +24,12 @@ WorkingBuffer::WorkingBuffer() : bytes_(new std::uint8_t[vrx::kBufferSize]()) {
 
 Listing ListContainer(const std::string& path, vrx::BufferSpan buffer,
                       const vrx::ScanRequest& request) {
-  return diskimage::ListDisks(NativePath(path), buffer, request);
+  return actions::ListDisks(NativePath(path), buffer, request);
 }
 
 vrx::ScanResult EachListed(const std::string& path, vrx::BufferSpan buffer,
                            const std::function<void(const ListedDisk&)>& each) {
-  return diskimage::EachDisk(NativePath(path), buffer, each);
-}
-
-bool ListedForChange(const vrx::ScanResult& scan) {
-  return scan.opened && (!scan.listing || scan.listing.kind == vrx::FailureKind::kTooManyDisks);
+  return actions::EachDisk(NativePath(path), buffer, each);
 }
 
 }  // namespace cli

@@ -1,5 +1,5 @@
-// A container listed as the window lists it, for vrx: the typed listing of the core, by the
-// names of the command line.
+// A container listed as the window lists it, for vrx: the typed listing, by the names of the
+// command line.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/listing.h"
 #include "container/layout.h"
 #include "container/scan.h"
-#include "diskimage/disk_listing.h"
 #include "diskimage/identify.h"
 
 namespace cli {
@@ -25,9 +25,9 @@ class WorkingBuffer {
   std::unique_ptr<std::uint8_t[]> bytes_;
 };
 
-// The typed listing of the core, as both front ends read it.
-using ListedDisk = diskimage::ListedDisk;
-using Listing = diskimage::DiskListing;
+// The typed listing, as both front ends read it.
+using ListedDisk = actions::ListedDisk;
+using Listing = actions::Listing;
 
 // "sdos", "fat12" or "unknown".
 const char* KindName(diskimage::DiskKind kind);
@@ -40,9 +40,5 @@ Listing ListContainer(const std::string& path, vrx::BufferSpan buffer,
 // position order, and keeping none.
 vrx::ScanResult EachListed(const std::string& path, vrx::BufferSpan buffer,
                            const std::function<void(const ListedDisk&)>& each);
-
-// Whether a listing that `ListContainer` made decides a change: the container was listed, and
-// either to its end or up to the last position a command can reach.
-bool ListedForChange(const vrx::ScanResult& scan);
 
 }  // namespace cli

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/open.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
 #include "cli/usage.h"
-#include "container/journal.h"
 #include "platform/console/console.h"
 
 namespace {
@@ -20,15 +20,15 @@ int Run(const cli::Arguments& arguments) {
   // under way in another program is left to it. What stands at a journal's name and is not ours,
   // or proves no change of this container, is named and left alone. A journal of ours that
   // stays (it could not be undone, or no lock can be had) refuses a change, which says so.
-  const vrx::Recovery recovery = vrx::RecoverContainer(cli::NativePath(arguments.container));
   const bool changes = arguments.command == Command::kImport ||
                        arguments.command == Command::kCreate ||
                        arguments.command == Command::kDelete || arguments.command == Command::kMove;
-  const vrx::Failure refusal = vrx::RecoveryRefusal(recovery);
-  for (const vrx::Failure& note : vrx::RecoveryNotes(recovery)) {
-    // A change that a journal refuses says so itself.
-    if (!changes || note != refusal) cli::PrintFailure(note, arguments.container);
+  const actions::Recovered recovered =
+      actions::OpenWithRecovery(cli::NativePath(arguments.container), changes);
+  for (const vrx::Failure& failure : recovered.failures) {
+    cli::PrintFailure(failure, arguments.container);
   }
+  if (recovered.undone) cli::PrintNote({actions::NoteKind::kChangeUndone}, arguments.container);
   switch (arguments.command) {
     case Command::kList:
       return cli::ListCommand(arguments);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "actions/texts.h"
 #include "cli/terminal_text.h"
 #include "platform/console/console.h"
 
@@ -16,30 +17,25 @@ void PrintLine(const std::string& terminalText) {
 }
 
 // The caption and the text of a message box, on one line (the text may go on below).
-void PrintMessage(const vrx::MessageText& message) {
+void PrintMessage(const actions::MessageText& message) {
   if (message.text.empty()) return;
   PrintLine(Cp1250ToTerminal(message.caption + ": " + message.text));
-}
-
-std::vector<std::string> ForMessage(const std::vector<std::string>& paths) {
-  std::vector<std::string> out;
-  out.reserve(paths.size());
-  for (const std::string& path : paths) out.push_back(PathForMessage(path));
-  return out;
 }
 
 }  // namespace
 
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath) {
-  const std::string copy = failure.copy.empty() ? "" : PathForMessage(NativeWord(failure.copy));
-  PrintMessage(vrx::FailureMessage(failure, PathForMessage(nativePath), copy));
+  const std::string copy = failure.file.empty() ? "" : PathForMessage(NativeWord(failure.file));
+  PrintMessage(actions::FailureMessage(failure, PathForMessage(nativePath), copy));
 }
 
-void PrintImportReport(const vrx::ImportReport& report) {
-  vrx::ImportReport shown = report;
-  shown.unread = ForMessage(report.unread);
-  shown.notImported = ForMessage(report.notImported);
-  PrintMessage(vrx::ImportReportMessage(shown));
+void PrintNote(const actions::Note& note, std::string_view nativePath) {
+  const std::string copy = note.copy.empty() ? "" : PathForMessage(NativeWord(note.copy));
+  PrintMessage(actions::NoteMessage(note, PathForMessage(nativePath), copy));
+}
+
+void PrintImportReport(const actions::ImportReport& report) {
+  PrintMessage(actions::ImportReportMessage(report));
 }
 
 void PrintError(std::string_view utf8) {

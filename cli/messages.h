@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/texts.h"
 #include "container/failure.h"
 
 namespace cli {
@@ -13,10 +14,14 @@ namespace cli {
 // "vrx: caption: text". Nothing for a failure without a message (none, cancelled).
 void PrintFailure(const vrx::Failure& failure, std::string_view nativePath);
 
-// The window's report after an import (paths as the shell gave them): the files that could not
-// be read, those a stopped batch did not import, the images taken only in part (notes already
-// in Windows-1250). Nothing when there is nothing to tell.
-void PrintImportReport(const vrx::ImportReport& report);
+// The window's note (a warning: nothing is lost) about the container `nativePath`, as
+// "vrx: caption: text".
+void PrintNote(const actions::Note& note, std::string_view nativePath);
+
+// The window's report after an import (its paths and notes in Windows-1250): the files that could
+// not be read, those a stopped batch did not import, the images taken only in part. Nothing when
+// there is nothing to tell.
+void PrintImportReport(const actions::ImportReport& report);
 
 // A message of the command line's own (UTF-8), as "vrx: text".
 void PrintError(std::string_view utf8);

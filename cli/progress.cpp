@@ -24,7 +24,7 @@ ProgressBar::~ProgressBar() {
   std::fflush(stderr);
 }
 
-vrx::ProgressFn ProgressBar::Callback() {
+actions::ProgressFn ProgressBar::Callback() {
   return [this](std::uint64_t done, std::uint64_t total) { return Update(done, total); };
 }
 

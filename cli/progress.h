@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "container/rewrite.h"
+#include "actions/change.h"
 #include "platform/console/console.h"
 
 namespace cli {
@@ -25,7 +25,7 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   // For the rewrite: reports to this bar, and returns false (cancel) once Ctrl+C was pressed.
-  vrx::ProgressFn Callback();
+  actions::ProgressFn Callback();
 
  private:
   bool Update(std::uint64_t done, std::uint64_t total);

@@ -39,8 +39,8 @@ Failure Resolve(const std::filesystem::path& path, std::filesystem::path& real) 
 
 }  // namespace
 
-void ChangeLock::Cover(files::OutputFile& copy) {
-  (void)copy.TryLock();
+void ChangeLock::ExtendToReplacement(files::OutputFile& replacement) {
+  (void)replacement.TryLock();
 }
 
 LockedContainer LockForChange(const std::filesystem::path& path,

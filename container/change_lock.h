@@ -41,7 +41,7 @@ class ChangeLock {
   // file stays open, so that from the rename on, a changer that opens the new container waits
   // too. Best effort: where the copy cannot be locked the change goes on (the rename still
   // replaces the container with a whole copy).
-  static void Cover(files::OutputFile& copy);
+  static void ExtendToReplacement(files::OutputFile& replacement);
 
  private:
   friend LockedContainer LockForChange(const std::filesystem::path&, std::chrono::milliseconds);
@@ -65,9 +65,9 @@ struct LockedContainer {
 // is waited for while it holds the lock, up to `patience`; then the change is refused (kBusy).
 // Since a change ends by renaming a new file over the container, a lock won on a file that the
 // path no longer names is let go, and the file now there is locked instead; so is one won while
-// the copy beside it is locked (Cover: a change about to rename it, where the system cannot keep
-// the container's lock through the rename). Where the file system keeps no locks the container
-// is handed over unlocked (ChangeLock::Held is false).
+// the copy beside it is locked (ExtendToReplacement: a change about to rename it, where the system
+// cannot keep the container's lock through the rename). Where the file system keeps no locks the
+// container is handed over unlocked (ChangeLock::Held is false).
 LockedContainer LockForChange(const std::filesystem::path& path,
                               std::chrono::milliseconds patience = kChangeLockPatience);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "container/byte_runs.h"
 #include "container/journal.h"
 #include "container/staged_images.h"
 
@@ -12,14 +13,6 @@ namespace vrx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// As the copy's: progress, cancel and writing back come between chunks.
-constexpr std::uint64_t kChunk = 16ULL << 20;
-
-fs::path FolderOf(const fs::path& path) {
-  const fs::path folder = path.parent_path();
-  return folder.empty() ? fs::path(".") : folder;
-}
 
 Failure ContainerWriteFailure(const files::FileInPlace& out, const fs::path& container) {
   return Failure{out.OutOfSpace() ? FailureKind::kNoSpace : FailureKind::kWriteInPlace, -1,
@@ -62,29 +55,31 @@ Failure WriteChange(files::FileInPlace& out, const std::vector<PlacedPiece>& dif
   std::vector<std::uint8_t> buffer;
   std::uint64_t written = 0;
   std::uint64_t sentBack = 0;
+  Failure failure;
   for (const PlacedPiece& placed : differing) {
-    for (std::uint64_t from = 0; from < placed.piece.length;) {
-      const std::uint64_t n = std::min(kChunk, placed.piece.length - from);
-      std::uint64_t at = placed.at + from;
-      Failure readFailure;
-      const PartStatus status = ForEachPart(
-          placed.piece, from, n, sources, buffer,
-          [&](std::span<const std::uint8_t> part) {
-            if (!out.WriteAt(at, part)) return false;
-            at += part.size();
-            return true;
-          },
-          readFailure);
-      if (status == PartStatus::kReadFailed) return readFailure;
-      if (status == PartStatus::kWriteFailed || !out.WriteBack()) {
-        return ContainerWriteFailure(out, container);
-      }
-      from += n;
-      written += n;
-      const std::uint64_t onDevice = sentBack;
-      sentBack = written;
-      if (!report(onDevice)) return Failure{FailureKind::kCancelled};
-    }
+    const bool whole =
+        EachPart(placed.piece.length, kChunk, [&](std::uint64_t from, std::uint64_t n) {
+          std::uint64_t at = placed.at + from;
+          const PartStatus status = ForEachPart(
+              placed.piece, from, n, sources, buffer,
+              [&](std::span<const std::uint8_t> part) {
+                if (!out.WriteAt(at, part)) return false;
+                at += part.size();
+                return true;
+              },
+              failure);
+          if (status == PartStatus::kReadFailed) return false;
+          if (status == PartStatus::kWriteFailed || !out.WriteBack()) {
+            failure = ContainerWriteFailure(out, container);
+            return false;
+          }
+          written += n;
+          const std::uint64_t onDevice = sentBack;
+          sentBack = written;
+          if (!report(onDevice)) failure = Failure{FailureKind::kCancelled};
+          return !failure;
+        });
+    if (!whole) return failure;
   }
   if (!out.Sync()) return ContainerWriteFailure(out, container);
   if (!report(total)) return Failure{FailureKind::kCancelled};

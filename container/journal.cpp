@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "container/byte_runs.h"
 #include "container/layout.h"
 
 namespace vrx {
@@ -31,8 +32,6 @@ constexpr std::uint32_t kMostAnchors = 2;
 constexpr std::uint64_t kMostRanges = 4 * kMaxDisks + 4;
 // A write cut off may leave one page of the cache torn, part old and part new.
 constexpr std::uint64_t kPage = 4096;
-// Bytes streamed between the files at a time.
-constexpr std::size_t kBlock = 1 << 20;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -96,14 +95,13 @@ bool ReadWhole(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
 template <typename File>
 std::optional<std::uint32_t> CrcOf(File& file, ByteRange range, Bytes& block) {
   std::uint32_t crc = Crc(0, {});
-  for (std::uint64_t done = 0; done < range.length;) {
-    const auto n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
-    const std::span<std::uint8_t> part(block.data(), n);
-    if (!ReadWhole(file, range.offset + done, part)) return std::nullopt;
+  const bool read = EachPart(range.length, block.size(), [&](std::uint64_t done, std::uint64_t n) {
+    const std::span<std::uint8_t> part(block.data(), static_cast<std::size_t>(n));
+    if (!ReadWhole(file, range.offset + done, part)) return false;
     crc = Crc(crc, part);
-    done += n;
-  }
+    return true;
+  });
+  if (!read) return std::nullopt;
   return crc;
 }
 
@@ -245,16 +243,19 @@ Belonging SavedRangesAreOld(const Contents& contents, files::InputFile& containe
   Bytes now(kBlock);
   Bytes old(kBlock);
   std::uint64_t from = contents.dataOffset;
+  Belonging belonging = Belonging::kYes;
   for (const ByteRange& range : contents.saved) {
-    for (std::uint64_t done = 0; done < range.length;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, range.length - done));
+    EachPart(range.length, kBlock, [&](std::uint64_t done, std::uint64_t length) {
+      const auto n = static_cast<std::size_t>(length);
       if (!ReadWhole(container, range.offset + done, std::span(now.data(), n)) ||
           !ReadWhole(journal, from + done, std::span(old.data(), n))) {
-        return Belonging::kUnreadable;
+        belonging = Belonging::kUnreadable;
+      } else if (std::memcmp(now.data(), old.data(), n) != 0) {
+        belonging = Belonging::kNo;
       }
-      if (std::memcmp(now.data(), old.data(), n) != 0) return Belonging::kNo;
-      done += n;
-    }
+      return belonging == Belonging::kYes;
+    });
+    if (belonging != Belonging::kYes) return belonging;
     from += range.length;
   }
   return Belonging::kYes;
@@ -299,11 +300,6 @@ bool MayBeOurs(const files::Ownership& file, const files::Ownership& container,
   const bool groupWritesIt =
       othersWriteIt || ((container.mode & kGroupWrites) != 0 && file.group == container.group);
   return (file.mode & kGroupWrites) == 0 || groupWritesIt;
-}
-
-fs::path FolderOf(const fs::path& path) {
-  const fs::path folder = path.parent_path();
-  return folder.empty() ? fs::path(".") : folder;
 }
 
 Failure JournalFailure(FailureKind kind, const fs::path& journal) {
@@ -502,18 +498,22 @@ Failure WriteJournal(const fs::path& journal, files::InputFile& container, std::
   };
   std::uint32_t crc = Crc(0, table);
   if (!out->Write(table)) return writeFailure();
+  Failure failure;
   for (const ByteRange& range : saved) {
-    for (std::uint64_t done = 0; done < range.length;) {
-      const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
-      const std::span<std::uint8_t> part(block.data(), n);
+    EachPart(range.length, block.size(), [&](std::uint64_t done, std::uint64_t n) {
+      const std::span<std::uint8_t> part(block.data(), static_cast<std::size_t>(n));
       const auto got = container.ReadAt(range.offset + done, part);
-      if (!got) return Failure{FailureKind::kReadContainer};
-      if (*got != n) return Failure{FailureKind::kContainerChanged};  // shortened meanwhile
-      crc = Crc(crc, part);
-      if (!out->Write(part)) return writeFailure();
-      done += n;
-    }
+      if (!got) {
+        failure = Failure{FailureKind::kReadContainer};
+      } else if (*got != n) {
+        failure = Failure{FailureKind::kContainerChanged};  // shortened meanwhile
+      } else {
+        crc = Crc(crc, part);
+        if (!out->Write(part)) failure = writeFailure();
+      }
+      return !failure;
+    });
+    if (failure) return failure;
   }
   Bytes trailer;
   PutNumber(trailer, table.size() + TotalLength(saved) + kTrailerLength, 8);
@@ -536,14 +536,13 @@ Failure UndoFromJournal(const fs::path& journal, files::FileInPlace& out) {
   Bytes block(kBlock);
   std::uint64_t from = contents.dataOffset;
   for (const ByteRange& range : contents.saved) {
-    for (std::uint64_t done = 0; done < range.length;) {
-      const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
-      const std::span<std::uint8_t> part(block.data(), n);
-      if (!ReadWhole(*in, from, part) || !out.WriteAt(range.offset + done, part)) return failed;
-      from += n;
-      done += n;
-    }
+    const bool back =
+        EachPart(range.length, block.size(), [&](std::uint64_t done, std::uint64_t n) {
+          const std::span<std::uint8_t> part(block.data(), static_cast<std::size_t>(n));
+          return ReadWhole(*in, from + done, part) && out.WriteAt(range.offset + done, part);
+        });
+    if (!back) return failed;
+    from += range.length;
   }
   in.reset();
   // Some file systems refuse to truncate a file to the length it has (a FUSE FAT driver).
@@ -556,24 +555,6 @@ Failure UndoFromJournal(const fs::path& journal, files::FileInPlace& out) {
   // only undoes what it undid already.
   files::SyncFolder(FolderOf(journal));
   return {};
-}
-
-std::vector<Failure> RecoveryNotes(const Recovery& recovery) {
-  std::vector<Failure> notes = recovery.ignored;
-  switch (recovery.kind) {
-    case RecoveryKind::kUndone:
-      notes.push_back(Failure{FailureKind::kChangeUndone});
-      break;
-    case RecoveryKind::kFailed:
-    case RecoveryKind::kNoLock:
-      notes.push_back(RecoveryRefusal(recovery));
-      break;
-    case RecoveryKind::kNothing:
-    case RecoveryKind::kDiscarded:
-    case RecoveryKind::kBusy:
-      break;
-  }
-  return notes;
 }
 
 Failure RecoveryRefusal(const Recovery& recovery) {

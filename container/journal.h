@@ -126,10 +126,6 @@ struct Recovery {
   std::vector<Failure> ignored;
 };
 
-// What a front end tells of a recovery, once, in order: each file ignored, then kChangeUndone,
-// kUndoFailed or kJournalWaits (naming the journal) where there is one.
-std::vector<Failure> RecoveryNotes(const Recovery& recovery);
-
 // The failure that refuses a change after `recovery` (kUndoFailed, kJournalWaits), or none.
 Failure RecoveryRefusal(const Recovery& recovery);
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "container/byte_runs.h"
 #include "container/change_lock.h"
 #include "container/copy_file.h"
 #include "container/in_place.h"
@@ -25,16 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Source = Piece::Source;
-
-// Progress, cancel and writing back come between chunks: large enough to stream at the
-// device's speed, small enough that a cancel is answered within a second even on a slow card
-// (20 MB/s), and that little is left for the last fsync.
-constexpr std::uint64_t kChunk = 16ULL << 20;
-
-fs::path FolderOf(const fs::path& path) {
-  const fs::path folder = path.parent_path();
-  return folder.empty() ? fs::path(".") : folder;
-}
 
 // Works out the plan for a container of the given length, or refuses.
 using Planner = std::function<Failure(std::uint64_t length, Plan& plan)>;
@@ -91,19 +82,21 @@ Failure WriteDurably(const Plan& plan, files::InputFile& container, files::Outpu
   std::vector<std::uint8_t> buffer;
   std::uint64_t written = 0;
   std::uint64_t sentBack = 0;  // bytes the last write-back sent on their way
+  Failure failure;
   for (const Piece& piece : plan) {
-    for (std::uint64_t from = 0; from < piece.length;) {
-      const std::uint64_t n = std::min(kChunk, piece.length - from);
-      if (Failure failure = WritePart(piece, from, n, container, copy, sources, buffer)) {
-        return failure;
-      }
-      from += n;
+    const bool whole = EachPart(piece.length, kChunk, [&](std::uint64_t from, std::uint64_t n) {
+      if ((failure = WritePart(piece, from, n, container, copy, sources, buffer))) return false;
       written += n;
-      if (!copy.WriteBack()) return WriteFailure(copy);
+      if (!copy.WriteBack()) {
+        failure = WriteFailure(copy);
+        return false;
+      }
       const std::uint64_t onDevice = sentBack;
       sentBack = written;
-      if (!report(onDevice)) return Failure{FailureKind::kCancelled};
-    }
+      if (!report(onDevice)) failure = Failure{FailureKind::kCancelled};
+      return !failure;
+    });
+    if (!whole) return failure;
   }
   if (!copy.Sync()) return WriteFailure(copy);
   if (!report(total)) return Failure{FailureKind::kCancelled};
@@ -140,7 +133,7 @@ Failure WriteCopy(ChangeLock& lock, const Plan& plan, const PieceSources& source
   // Immediately before the rename: a change another program made to the container meanwhile
   // would be lost, or handed on torn.
   if (!container.Unchanged(real)) return Failure{FailureKind::kContainerChanged};
-  ChangeLock::Cover(copy);
+  ChangeLock::ExtendToReplacement(copy);
   switch (copy.RenameOver(real)) {
     case files::RenameStatus::kRenamed:
       break;

@@ -44,16 +44,4 @@ DiskFiles ReadDiskFiles(const std::filesystem::path& container, int position) {
   return files;
 }
 
-std::string_view NoFilesReason(DiskKind kind) {
-  switch (kind) {
-    case DiskKind::kFat12:
-      return {};
-    case DiskKind::kSdos:
-      return "the files of this kind of disk cannot be shown";
-    case DiskKind::kUnknown:
-      return "this disk holds no FAT12 file system";
-  }
-  return {};
-}
-
 }  // namespace diskimage

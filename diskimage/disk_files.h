@@ -34,8 +34,4 @@ struct DiskFiles {
 // read as far as it goes: what lies beyond shows as damage.
 DiskFiles ReadDiskFiles(const std::filesystem::path& container, int position);
 
-// Why the files of a disk of `kind` cannot be shown (UTF-8), or empty for a FAT12 disk: for a
-// disabled menu item's tooltip and for `vrx`.
-std::string_view NoFilesReason(DiskKind kind);
-
 }  // namespace diskimage

@@ -441,32 +441,6 @@ fs::path PathFromUtf8(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string_view ExtractStatusText(ExtractStatus status) {
-  switch (status) {
-    case ExtractStatus::kWritten:
-      return "written";
-    case ExtractStatus::kExists:
-      return "is there already";
-    case ExtractStatus::kNotStarted:
-      return "not written";
-    case ExtractStatus::kDamaged:
-      return "not written, the file is damaged";
-    case ExtractStatus::kCannotCreate:
-      return "cannot be made";
-    case ExtractStatus::kCannotWrite:
-      return "cannot be written";
-    case ExtractStatus::kOwnFile:
-      return "not written, it is the container or a file of its own";
-    case ExtractStatus::kDevice:
-      return "not written, it is a device";
-    case ExtractStatus::kReadOnly:
-      return "not replaced, it is read-only";
-    case ExtractStatus::kPartial:
-      return "written as far as it can be read, the file is damaged";
-  }
-  return "not written";
-}
-
 std::optional<std::int64_t> LocalSeconds(const DosTime& time) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > kDays[time.month - 1] ||

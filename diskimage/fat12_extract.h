@@ -38,10 +38,6 @@ enum class ExtractStatus {
   kPartial,       // the file's clusters are damaged: written as far as they can be read
 };
 
-// What happened to one file or folder, in English (UTF-8), without a capital or a full stop:
-// "written", "is there already", "not written, the file is damaged".
-std::string_view ExtractStatusText(ExtractStatus status);
-
 struct ExtractItem {
   int node = -1;  // the node of the tree
   // Where it went: the chosen folder as the caller gave it, then the names made for it.

@@ -1,4 +1,5 @@
-// What can be wrong with a FAT12 disk that is read, as values, and the one text for each.
+// What can be wrong with a FAT12 disk that is read, as values (the actions layer says them in
+// words).
 #pragma once
 
 #include <string>
@@ -48,13 +49,5 @@ struct Damage {
 
 // Whether the problem keeps the whole disk from being read (a boot sector that is no FAT12's).
 bool IsBootSectorProblem(Problem problem);
-
-// What is wrong, in English (UTF-8), without a capital or a full stop: "its cluster chain runs
-// in a loop".
-std::string_view ProblemText(Problem problem);
-
-// The problem with its place: "/GAMES/PRINCE.EXE: its cluster chain runs in a loop", or the
-// problem alone for the disk as a whole.
-std::string DamageText(const Damage& damage);
 
 }  // namespace diskimage::fat12

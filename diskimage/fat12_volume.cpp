@@ -26,9 +26,17 @@ VolumeResult Refused(Problem problem) {
 }  // namespace
 
 VolumeResult ReadVolume(std::span<const std::uint8_t> area) {
-  if (area.size() < vrx::kBootSectorSize) return Refused(Problem::kNoBootSector);
+  return ReadVolume(area.first(std::min<std::size_t>(area.size(), vrx::kBootSectorSize)),
+                    area.size());
+}
+
+VolumeResult ReadVolume(std::span<const std::uint8_t> bootSector, std::uint64_t areaSize) {
+  if (bootSector.size() < vrx::kBootSectorSize || areaSize < vrx::kBootSectorSize) {
+    return Refused(Problem::kNoBootSector);
+  }
+  const std::span<const std::uint8_t> area = bootSector;
   Volume v;
-  v.areaSize = area.size();
+  v.areaSize = areaSize;
   v.bytesPerSector = Read16(area, bpb::kBytesPerSector);
   v.sectorsPerCluster = area[bpb::kSectorsPerCluster];
   v.reservedSectors = Read16(area, bpb::kReservedSectors);

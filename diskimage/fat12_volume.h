@@ -64,6 +64,8 @@ struct VolumeResult {
 // boot sector), and checks every number against each other and against area.size(). The FAT
 // and the root folder lie inside the area; data clusters may lie beyond it.
 VolumeResult ReadVolume(std::span<const std::uint8_t> area);
+// The same from the boot sector alone, of a disk area `areaSize` bytes long.
+VolumeResult ReadVolume(std::span<const std::uint8_t> bootSector, std::uint64_t areaSize);
 
 // The next cluster after `cluster` in the 12-bit FAT `fat`; `cluster` must have an entry there
 // (Volume::IsCluster, or 0 and 1).

@@ -45,12 +45,6 @@ LoadedImage LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer)
   return {LoadStatus::kLoaded, *leftOut};
 }
 
-vrx::MessageText LeftOutNote(const LoadedImage& image, std::string_view path) {
-  if (image.status != LoadStatus::kLoaded || image.leftOut == 0) return {};
-  const bool moreThan = image.leftOut > kCountedTailLimit;
-  return vrx::LeftOutMessage(path, moreThan ? kCountedTailLimit : image.leftOut, moreThan);
-}
-
 void StampSlotHeader(vrx::BufferSpan buffer) {
   const auto slot = vrx::SlotImage(buffer);
   const std::string name = FieldText(slot, vrx::kHeaderSize + boot_sector::kSdosName.offset,

@@ -33,8 +33,9 @@ struct LoadedImage {
 // Blanks `buffer`, reads the first kDataSize bytes of the file into the disk area of the slot
 // image (0xE5 behind a shorter file) and stamps the slot header. The file may be a regular
 // file, a drive or a pipe, read from its start. A path that does not open, or is a folder or a
-// character device (NUL, a serial port: no image is there), gives kCannotOpen and leaves the buffer as it was; a read that fails before the end of the
-// file gives kReadFailed and leaves the buffer blank.
+// character device (NUL, a serial port: no image is there), gives kCannotOpen and leaves the buffer
+// as it was; a read that fails before the end of the file gives kReadFailed and leaves the buffer
+// blank.
 LoadedImage LoadImage(const std::filesystem::path& path, vrx::BufferSpan buffer);
 
 // What a front end reports for a load: a failed read is said at once (kReadImage); a file that
@@ -43,10 +44,6 @@ inline vrx::Failure LoadFailure(LoadStatus status) {
   return status == LoadStatus::kReadFailed ? vrx::Failure{vrx::FailureKind::kReadImage}
                                            : vrx::Failure{};
 }
-
-// The note for an image that was taken only in part (nothing for one that fit), about the
-// file `path` (Windows-1250).
-vrx::MessageText LeftOutNote(const LoadedImage& image, std::string_view path);
 
 // Stamps the slot header from the disk name at boot-sector bytes 192-201 of the slot image:
 // all kHeaderSize bytes of it are written.

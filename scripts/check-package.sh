@@ -123,9 +123,54 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "it needs root (debootstrap, chroot)"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed"
 command -v unshare >/dev/null || skip "unshare (util-linux) is not installed"
-mirror=http://deb.debian.org/debian
-timeout 10 bash -c 'exec 3<>/dev/tcp/deb.debian.org/80' 2>/dev/null ||
-  skip "deb.debian.org cannot be reached"
+# The machine's own Debian archive, as its apt configuration names it: "URI SUITE" for each
+# suite of each deb source, one-line and deb822 files alike.
+apt_sources() {
+  local list
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] || continue
+    awk '$1 == "deb" {
+      i = 2
+      if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+      print $i, $(i + 1)
+    }' "$list"
+  done
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] || continue
+    awk 'function flush() {
+           if (deb && !off) for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uri[u], suite[s]
+           deb = 0; off = 0; nu = 0; ns = 0
+         }
+         /^[ \t]*#/ { next }
+         /^[ \t]*$/ { flush(); next }
+         tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+         tolower($1) == "uris:" { for (i = 2; i <= NF; i++) uri[++nu] = $i }
+         tolower($1) == "suites:" { for (i = 2; i <= NF; i++) suite[++ns] = $i }
+         tolower($1) == "enabled:" && tolower($2) == "no" { off = 1 }
+         END { flush() }' "$list"
+  done
+}
+archive_of() { apt_sources | awk -v suite="$1" '$2 == suite { print $1; exit }'; }
+mirror=$(archive_of bookworm)
+security=$(archive_of bookworm-security)
+[ -n "$mirror" ] || skip "this machine's apt names no archive of Debian 12 (bookworm)"
+# Where that archive is served from, to see first whether it can be reached at all.
+case $mirror in
+  http://* | https://*)
+    address=${mirror#*://}
+    address=${address%%/*}
+    address=${address##*@}
+    port=80
+    [[ $mirror == https://* ]] && port=443
+    if [[ $address == *:* ]]; then
+      port=${address##*:}
+      address=${address%:*}
+    fi
+    timeout 10 bash -c "exec 3<>/dev/tcp/$address/$port" 2>/dev/null ||
+      skip "the machine's Debian archive ($mirror) cannot be reached"
+    ;;
+  *) skip "the machine's Debian archive ($mirror) is not served over HTTP" ;;
+esac
 
 root=$work/root
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
@@ -135,11 +180,11 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log
   fail "debootstrap did not make a Debian 12 root"
 }
 say "a fresh Debian 12 root ($((SECONDS - started)) s so far)"
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-SOURCES
+{
+  echo "deb $mirror bookworm main"
+  echo "deb $mirror bookworm-updates main"
+  [ -z "$security" ] || echo "deb $security bookworm-security main"
+} >"$root/etc/apt/sources.list"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d" # no services start in the root
 chmod +x "$root/usr/sbin/policy-rc.d"
 cp "$deb" "$root/tmp/"
@@ -164,8 +209,8 @@ in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$deb")" \
   network_failure "$work/apt.log" && skip "apt could not download from Debian's archive"
   fail "apt could not install the package from the file"
 }
-say "installed with $(grep -c '^Get:[0-9]* http://deb.debian.org/' "$work/apt.log") packages" \
-  "from deb.debian.org ($((SECONDS - started)) s so far)"
+say "installed with $(grep -c '^Get:[0-9]* ' "$work/apt.log") packages" \
+  "from the machine's Debian archive ($((SECONDS - started)) s so far)"
 
 in_root sh -c '! ldd /usr/bin/vrek-tools /usr/bin/vrx | grep "not found"' ||
   fail "a library of the programs is missing in the root"

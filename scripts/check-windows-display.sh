@@ -75,6 +75,8 @@ wait_for() {  # SECONDS WHAT COMMAND...
 }
 window() { xdotool search --name "$1" 2>/dev/null | head -1; }  # a title's pattern
 shown() { [ -n "$(window "$1")" ]; }
+# A window mapped may not have the keyboard yet: keys typed meanwhile go to the window before it.
+active() { [ -n "$(window "$1")" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window "$1")" ]; }
 has_lines() { [ "$(lines)" -eq "$1" ]; }
 
 "$loader" wineboot --init >/dev/null 2>&1 || true
@@ -90,6 +92,7 @@ say "the window is on display $DISPLAY"
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+n
 wait_for 20 "position prompt after Ctrl+N" shown "^New virtual disk$"
+wait_for 20 "keyboard in the position prompt" active "^New virtual disk$"
 xdotool type 1
 xdotool key Return
 wait_for 20 "disk made by Ctrl+N" has_lines 4
@@ -114,6 +117,7 @@ done
 sleep 0.5
 xdotool mouseup 1
 wait_for 20 "position prompt after the drop" shown "^Import D80 to position x$"
+wait_for 20 "keyboard in the drop's prompt" active "^Import D80 to position x$"
 xdotool type 4
 xdotool key Return
 wait_for 30 "disks of the drop" has_lines 6

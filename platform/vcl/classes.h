@@ -27,7 +27,6 @@ class TComponent : public TObject {
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  AnsiString Name;
   TComponent* ComponentOwner() const { return owner_; }
   // What it owns, oldest first.
   const std::vector<TComponent*>& Components() const { return components_; }

@@ -47,9 +47,7 @@ Bytes Disk(char letter) {
 }
 
 Bytes Disks(std::string_view letters) {
-  Bytes out;
-  for (const char letter : letters) Append(out, Disk(letter));
-  return out;
+  return testing_support::OfLetters(letters, Disk);
 }
 
 VrxTest::VrxTest() : container_(dir_ / "disky.vrx"), copy_(dir_ / "disky.vrx.new") {

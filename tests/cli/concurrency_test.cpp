@@ -112,14 +112,11 @@ class TwoChangers : public VrxTest, public ::testing::WithParamInterface<Place> 
 // The container of `letters`, from disks built once.
 Bytes LettersContainer(const std::string& letters) {
   static std::map<char, Bytes> disks;
-  Bytes out;
-  out.reserve(letters.size() * vrx::kSlotSize);
-  for (const char letter : letters) {
+  return testing_support::OfLetters(letters, [](char letter) {
     auto [it, fresh] = disks.try_emplace(letter);
     if (fresh) it->second = Disk(letter);
-    testing_support::Append(out, it->second);
-  }
-  return out;
+    return it->second;
+  });
 }
 
 // Done (0 and nothing said) or refused (1 and the refusal said: the other holds the lock, or

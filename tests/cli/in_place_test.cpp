@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using cli_test::PrintTo;
 using testing_support::AccessPause;
+using testing_support::Cat;
 using testing_support::ReadBytes;
 using testing_support::Slice;
 using testing_support::WriteBytes;
@@ -198,11 +199,6 @@ class JournalFound : public VrxTest {
     journal.written = {{vrx::kSlotSize, Disk('X')}};
     journal.ranges = {{vrx::kSlotSize, Disk('B')}};
     WriteBytes(journal_, testing_support::JournalBytes(journal));
-  }
-  static Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) testing_support::Append(out, part);
-    return out;
   }
 
   fs::path journal_ = dir_ / "disky.vrx.journal";

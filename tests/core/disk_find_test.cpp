@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "actions/disk_files.h"
 #include "container/scan.h"
 #include "container/slot_reader.h"
 #include "diskimage/disk_files.h"
@@ -185,7 +186,7 @@ TEST_P(DiskFiles, StatusAndReason) {
   const diskimage::DiskFiles files = diskimage::ReadDiskFiles(container_, row.position);
   EXPECT_EQ(files.status, row.status);
   if (row.status != diskimage::DiskFilesStatus::kNoDisk) {
-    EXPECT_EQ(diskimage::NoFilesReason(files.disk.kind), row.reason);
+    EXPECT_EQ(actions::NoFilesReason(files.disk.kind), row.reason);
   }
   if (row.status == diskimage::DiskFilesStatus::kRead) {
     EXPECT_TRUE(

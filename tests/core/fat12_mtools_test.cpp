@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "actions/disk_files.h"
 #include "diskimage/fat12_disk.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
@@ -41,7 +42,7 @@ class SampleFloppy : public ::testing::Test {
 TEST_F(SampleFloppy, TreeIsWhatMdirLists) {
   const MdirListing mdir = Mdir(image_);
   ASSERT_TRUE(tree_.volume);
-  EXPECT_FALSE(tree_.Damaged()) << fat12::DamageText(tree_.damage.front());
+  EXPECT_FALSE(tree_.Damaged()) << actions::DamageText(tree_.damage.front());
   EXPECT_EQ(tree_.label, mdir.label);
 
   std::map<std::string, MdirEntry> expected;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/disk_files.h"
 #include "container/layout.h"
 #include "diskimage/fat12_disk.h"
 #include "diskimage/fat12_format.h"
@@ -43,7 +44,7 @@ Bytes FreshArea(std::string_view label = "WRITER") {
 
 DiskWriter Open(const Bytes& area) {
   fat12::OpenedDisk opened = DiskWriter::Open(area);
-  EXPECT_TRUE(opened.writer) << fat12::DamageText(opened.result.damage);
+  EXPECT_TRUE(opened.writer) << actions::DamageText(opened.result.damage);
   return std::move(*opened.writer);
 }
 

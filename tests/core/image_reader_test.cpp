@@ -181,19 +181,6 @@ TEST_F(StreamImageTest, ALongStreamIsCountedOnlyUpToTheLimit) {
                                                  Bytes(vrx::kDataSize, 0)))));
 }
 
-TEST(LeftOutNote, SaysHowManyBytesOfWhichFileWereLeftOut) {
-  using diskimage::LoadedImage;
-  const auto note = [](const LoadedImage& image) {
-    return diskimage::LeftOutNote(image, "/tmp/a\xE8.img");
-  };
-  EXPECT_EQ(note({LoadStatus::kLoaded, 0}), vrx::MessageText{});
-  EXPECT_EQ(note({LoadStatus::kReadFailed, 5}), vrx::MessageText{});
-  EXPECT_EQ(note({LoadStatus::kLoaded, 608'256}),
-            vrx::LeftOutMessage("/tmp/a\xE8.img", 608'256, false));
-  EXPECT_EQ(note({LoadStatus::kLoaded, diskimage::kCountedTailLimit + 1}),
-            vrx::LeftOutMessage("/tmp/a\xE8.img", diskimage::kCountedTailLimit, true));
-}
-
 // A slot image loaded earlier stays when the next file is missing.
 TEST_F(LoadImageTest, MissingFileKeepsTheImageLoadedBefore) {
   const Bytes file = MakeSdosImage("KEEP", 80, 9, true);

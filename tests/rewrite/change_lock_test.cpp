@@ -61,7 +61,7 @@ TEST_F(Workspace, ChangeWaitsForAChangerThatFinishesAndWorksOnItsResult) {
   ASSERT_EQ(theirs.status, files::CreateStatus::kCreated);
   ASSERT_TRUE(theirs.file->Write(result));
   ASSERT_TRUE(theirs.file->Sync());
-  vrx::ChangeLock::Cover(*theirs.file);
+  vrx::ChangeLock::ExtendToReplacement(*theirs.file);
   ASSERT_EQ(theirs.file->RenameOver(container_), files::RenameStatus::kRenamed);
   theirs.file.reset();
   other.reset();  // their lock goes with their process's files

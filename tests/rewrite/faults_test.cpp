@@ -113,7 +113,7 @@ TEST_F(RewriteFaults, FailedRenameKeepsContainerAndCompleteCopy) {
 
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 1, 0);
   EXPECT_EQ(failure.kind, FailureKind::kRenameCopy);
-  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_EQ(failure.file, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
 #endif
@@ -230,7 +230,7 @@ TEST_F(RewriteFaults, CopyReplacedByAnotherProgramIsNeverRenamed) {
         vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0, meddle);
 
     EXPECT_EQ(failure.kind, FailureKind::kCopyChanged);
-    EXPECT_EQ(failure.copy, copy_);
+    EXPECT_EQ(failure.file, copy_);
     EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
     EXPECT_EQ(CopyExists(), !removed);
     if (!removed) {
@@ -305,7 +305,7 @@ TEST_F(SmallFileSystem, CopyThatDoesNotFitIsRefusedBeforeWriting) {
 
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmInsert, 0, 0);
   EXPECT_EQ(failure.kind, FailureKind::kNoSpace);
-  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_EQ(failure.file, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(CopyExists());
 }
@@ -374,7 +374,7 @@ TEST_P(FullInTheMiddle, SaysThereIsNoSpaceAndLeavesTheContainer) {
 
   EXPECT_TRUE(filled);
   EXPECT_EQ(failure.kind, FailureKind::kNoSpace);
-  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_EQ(failure.file, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_FALSE(CopyExists());
 }

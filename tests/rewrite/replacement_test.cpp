@@ -102,7 +102,7 @@ TEST_P(CopyName, OfAnotherUserIsLeftAloneAndTheChangeRefused) {
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
 
   EXPECT_EQ(failure.kind, FailureKind::kCopyNameTaken);
-  EXPECT_EQ(failure.copy, copy_);
+  EXPECT_EQ(failure.file, copy_);
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   EXPECT_TRUE(SameBytes(ReadBytes(other_), kOther));
   struct stat after {};
@@ -145,7 +145,7 @@ TEST_F(Workspace, ContainerThatIsALinkChangesTheFileItNames) {
   fs::create_directory(card / "real.vrx.new");
   const Failure failure = vrx::MoveDisk(container_, 0, 2);
   EXPECT_EQ(failure.kind, FailureKind::kCopyNameTaken);
-  EXPECT_EQ(failure.copy, fs::canonical(card) / "real.vrx.new");
+  EXPECT_EQ(failure.file, fs::canonical(card) / "real.vrx.new");
 }
 
 // The copy takes the container's owner and group, where the process may: after root changed a
@@ -194,7 +194,7 @@ TEST_F(Workspace, NameTooLongForTheCopyTakesAShorterOne) {
   fs::create_directory(shortName);
   const Failure failure = vrx::RewriteContainer(container_, Buffer(), vrx::rmDelete, 0, 0);
   EXPECT_EQ(failure.kind, FailureKind::kCopyNameTaken);
-  EXPECT_EQ(failure.copy, shortName);
+  EXPECT_EQ(failure.file, shortName);
 }
 
 }  // namespace

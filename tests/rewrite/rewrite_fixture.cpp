@@ -32,12 +32,6 @@ Bytes Pad(std::size_t count) {
   return Repeated(count, '@');
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) Append(out, part);
-  return out;
-}
-
 Bytes ReadAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t length) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(offset));

@@ -35,7 +35,7 @@ Bytes From(const Bytes& container, std::size_t offset);
 Bytes BlankDisk();
 // `count` pad bytes "@".
 Bytes Pad(std::size_t count);
-Bytes Cat(std::initializer_list<Bytes> parts);
+using testing_support::Cat;
 
 // The bytes at [offset, offset + length) of a file, for files too big to read whole.
 Bytes ReadAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t length);

@@ -87,6 +87,18 @@ void Append(Bytes& head, const Bytes& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
 }
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) Append(out, part);
+  return out;
+}
+
+Bytes OfLetters(std::string_view letters, const std::function<Bytes(char letter)>& disk) {
+  Bytes out;
+  for (const char letter : letters) Append(out, disk(letter));
+  return out;
+}
+
 bool IgnoresCase(const std::filesystem::path& folder) {
   const std::filesystem::path probe = folder / "case-probe";
   WriteBytes(probe, {});

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,6 +65,13 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t length);
 
 // Appends `tail` to `head`.
 void Append(Bytes& head, const Bytes& tail);
+
+// The parts one after another.
+Bytes Cat(std::initializer_list<Bytes> parts);
+
+// A container of one disk per letter of `letters`, each made by `disk` (a fixture's own
+// letters: "ABCD", "_" for a blank disk, and so on).
+Bytes OfLetters(std::string_view letters, const std::function<Bytes(char letter)>& disk);
 
 // Whether the file system of `folder` takes two names that differ only in case for one file,
 // as a file made there and looked for under its other case tells.

@@ -41,11 +41,7 @@ inline bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path));
 }
 
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) testing_support::Append(out, part);
-  return out;
-}
+using testing_support::Cat;
 
 using testing_support::PrintTo;
 using testing_support::RowName;

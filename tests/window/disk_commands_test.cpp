@@ -37,27 +37,20 @@ Bytes SlotD() {
 
 // The container made of the letters of `order`; "_" is a blank virtual disk.
 Bytes Letters(std::string_view order) {
-  Bytes out;
-  for (char letter : order) {
+  return testing_support::OfLetters(order, [](char letter) {
     switch (letter) {
       case 'A':
-        Append(out, SlotA());
-        break;
+        return SlotA();
       case 'B':
-        Append(out, SlotB());
-        break;
+        return SlotB();
       case 'C':
-        Append(out, SlotC());
-        break;
+        return SlotC();
       case 'D':
-        Append(out, SlotD());
-        break;
+        return SlotD();
       default:
-        Append(out, MakeBlankSlot());
-        break;
+        return MakeBlankSlot();
     }
-  }
-  return out;
+  });
 }
 
 class DiskCommandTest : public CommandTest {
@@ -272,7 +265,7 @@ TEST_F(ExportTest, WritesTheImageOfEachKindOfDisk) {
       {"UnknownWholeDiskArea", unknown},
       {"SdosWithoutTracks", {}},
   };
-  const fs::path path = OpenContainer(Concat({disks[0], disks[1], disks[2], disks[3], disks[4]}));
+  const fs::path path = OpenContainer(Cat({disks[0], disks[1], disks[2], disks[3], disks[4]}));
   const Bytes container = testing_support::ReadBytes(path);
   fs::create_directory(dir / "out");
 
@@ -559,9 +552,8 @@ class MoveIncomplete : public DiskCommandTest,
 
 TEST_P(MoveIncomplete, IsRefusedAndChangesNothing) {
   const IncompleteCase& row = GetParam();
-  const Bytes container = row.partial > 0
-                              ? Concat({SlotA(), SlotB(), Slice(SlotC(), 0, row.partial)})
-                              : Slice(SlotD(), 0, row.shortFile);
+  const Bytes container = row.partial > 0 ? Cat({SlotA(), SlotB(), Slice(SlotC(), 0, row.partial)})
+                                          : Slice(SlotD(), 0, row.shortFile);
   path_ = OpenContainer(container);
   ASSERT_EQ(Lines().size(), static_cast<std::size_t>(row.source + 1));
   Select(row.source);

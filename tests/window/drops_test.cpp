@@ -326,8 +326,8 @@ TEST_F(DropImport, WholePathsWithSpacesAndCzechLettersAndOnlyLocalFiles) {
 
   EXPECT_EQ(DropList(), (std::vector<std::string>{Cp1250Path(czech), longPath.string()}));
   EXPECT_TRUE(
-      SameContainer(ContainerNow(), Concat({Slot(0), ImportedSlot(czechImage, "CZ"),
-                                            ImportedSlot(longImage, "LONG"), Slot(1), Slot(2)})));
+      SameContainer(ContainerNow(), Cat({Slot(0), ImportedSlot(czechImage, "CZ"),
+                                         ImportedSlot(longImage, "LONG"), Slot(1), Slot(2)})));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -400,7 +400,7 @@ TEST_F(DropImport, FailedPassImportsNothingAndSaysSo) {
 // Images longer than a disk area go in as their first 866,304 bytes, and the report after the
 // batch says of each how much was left out; images that fit say nothing.
 TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
-  const Bytes floppy = Concat({SdosImage("PC", 80, 9), Pattern(1'474'560 - 737'280, 5)});
+  const Bytes floppy = Cat({SdosImage("PC", 80, 9), Pattern(1'474'560 - 737'280, 5)});
   const fs::path big = WriteImage("floppy 1440 č.img", floppy);
   OpenDisks(RecognisedDisks(2));
   modal.AnswerInput("1").AcknowledgeOkBoxes();
@@ -413,9 +413,8 @@ TEST_F(DropImport, LongImagesAreTakenInPartAndTheReportSaysHowMuch) {
 
   EXPECT_TRUE(SameContainer(
       ContainerNow(),
-      Concat({Slot(0), sx, ImportedSlot(Slice(floppy, 0, vrx::kDataSize), "PC"),
-              MakeSlot(MakeStampedHeader(std::string(10, ' ')), Bytes(vrx::kDataSize, 0)),
-              Slot(1)})));
+      Cat({Slot(0), sx, ImportedSlot(Slice(floppy, 0, vrx::kDataSize), "PC"),
+           MakeSlot(MakeStampedHeader(std::string(10, ' ')), Bytes(vrx::kDataSize, 0)), Slot(1)})));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].caption, "Import D80");
   EXPECT_EQ(Boxes()[0].flags & 0xF0, vcl::MB_ICONWARNING);
@@ -435,8 +434,7 @@ TEST_F(DropImport, AnImageFromAPipeIsImported) {
 
   ASSERT_TRUE(DropFiles({pipe.Path()}));
 
-  EXPECT_TRUE(
-      SameContainer(ContainerNow(), Concat({Slot(0), ImportedSlot(image, "PIPED"), Slot(1)})));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Cat({Slot(0), ImportedSlot(image, "PIPED"), Slot(1)})));
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -220,10 +220,10 @@ class RealDialogs : public ImportTest {
 TEST_F(RealDialogs, OpenTypedIntoTheFileDialogListsTheContainer) {
   const fs::path path = dir / "Sbírka disket" / "moje č. 1.vrx";
   fs::create_directories(path.parent_path());
-  WriteBytes(path,
-             Concat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
-                     MakeBlankSlot(),
-                     MakeSlot(MakeStampedHeader("GAMES"), MakeSdosImage("GAMES", 40, 9, false))}));
+  WriteBytes(
+      path,
+      Cat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)), MakeBlankSlot(),
+           MakeSlot(MakeStampedHeader("GAMES"), MakeSdosImage("GAMES", 40, 9, false))}));
 
   OpenByTyping(path);
 
@@ -237,7 +237,7 @@ TEST_F(RealDialogs, OpenTypedIntoTheFileDialogListsTheContainer) {
 }
 
 TEST_F(RealDialogs, CreateAndDeleteThroughTheRealPromptAndQuestion) {
-  input = Concat({RecognisedDisk(0), RecognisedDisk(1), RecognisedDisk(2)});
+  input = Cat({RecognisedDisk(0), RecognisedDisk(1), RecognisedDisk(2)});
   container = dir / "disks.vrx";
   WriteBytes(container, input);
   OpenByTyping(container);
@@ -246,7 +246,7 @@ TEST_F(RealDialogs, CreateAndDeleteThroughTheRealPromptAndQuestion) {
   NewScript().Then<QInputDialog>("prompt", EnterNumber("New virtual disk", "3", "1"));
   PressInWindow(Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(script_->Done());
-  EXPECT_TRUE(SameContainer(ContainerNow(), Concat({Slot(0), MakeBlankSlot(), Slot(1), Slot(2)})));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Cat({Slot(0), MakeBlankSlot(), Slot(1), Slot(2)})));
   EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
 
   NewScript()
@@ -255,13 +255,13 @@ TEST_F(RealDialogs, CreateAndDeleteThroughTheRealPromptAndQuestion) {
                                               "Opravdu chcete tuto operaci provést?"));
   PressInWindow(Qt::Key_Delete, Qt::ShiftModifier);
   EXPECT_TRUE(script_->Done());
-  EXPECT_TRUE(SameContainer(ContainerNow(), Concat({Slot(0), MakeBlankSlot(), Slot(2)})));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Cat({Slot(0), MakeBlankSlot(), Slot(2)})));
   EXPECT_EQ(Lines().size(), 3u);
   EXPECT_EQ(Status(), kReady);
 }
 
 TEST_F(RealDialogs, ImportThroughTheRealFileDialogThenOverwriteWithTheProposedName) {
-  input = Concat({RecognisedDisk(0), RecognisedDisk(1)});
+  input = Cat({RecognisedDisk(0), RecognisedDisk(1)});
   container = dir / "disks.vrx";
   WriteBytes(container, input);
   const Bytes image = SdosImage("HRA", 80, 9);
@@ -283,7 +283,7 @@ TEST_F(RealDialogs, ImportThroughTheRealFileDialogThenOverwriteWithTheProposedNa
       });
   PressInWindow(Qt::Key_I, Qt::ControlModifier);
   EXPECT_TRUE(script_->Done());
-  EXPECT_TRUE(SameContainer(ContainerNow(), Concat({Slot(0), imported, Slot(1)})));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Cat({Slot(0), imported, Slot(1)})));
   EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
   EXPECT_EQ(Status(), kReady);
 
@@ -306,7 +306,7 @@ TEST_F(RealDialogs, ImportThroughTheRealFileDialogThenOverwriteWithTheProposedNa
       });
   PressInWindow(Qt::Key_I, Qt::ControlModifier);
   EXPECT_TRUE(script_->Done());
-  EXPECT_TRUE(SameContainer(ContainerNow(), Concat({imported, imported, Slot(1)})));
+  EXPECT_TRUE(SameContainer(ContainerNow(), Cat({imported, imported, Slot(1)})));
   EXPECT_EQ(form->ListBox1->ItemIndex(), 0);
   EXPECT_EQ(Status(), kReady);
 }

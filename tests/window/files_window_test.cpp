@@ -44,9 +44,9 @@ class FilesWindowTest : public LookInsideTest {
   void SetUp() override {
     LookInsideTest::SetUp();
     Bytes container =
-        Concat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
-                MakeSlot(MakeSlotHeader(text::Cp1250("Sbírka"), '1'), games_.image),
-                MakeBlankSlot(), MakeSlot({}, BrokenBootSector()), MakeSlot({}, damaged_.image)});
+        Cat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
+             MakeSlot(MakeSlotHeader(text::Cp1250("Sbírka"), '1'), games_.image), MakeBlankSlot(),
+             MakeSlot({}, BrokenBootSector()), MakeSlot({}, damaged_.image)});
     if (sampleWork_) {
       Append(container, MakeSlot({}, ReadBytes(*sampleWork_ / "sample.img")));
     }

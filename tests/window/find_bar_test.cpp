@@ -41,7 +41,7 @@ BuiltDisk Floppy(std::string_view label,
 // DOPISY/"Babička.txt", 4 SDOS "PRINCE", 5 "ZALOHA" with GAMES/PRINCE.EXE and readme.txt,
 // 6 blank, 7 "PRAZDNA" with nothing.
 Bytes FindContainer() {
-  return Concat({
+  return Cat({
       MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
       MakeSlot({},
                Floppy("HRY", {{"PRINCE  EXE", u"HRY/"}, {"HRYES~1 TXT", u"Hry řeší.txt"}}).image),
@@ -294,7 +294,7 @@ TEST_F(FindTest, OpeningAnotherContainerStopsTheSearch) {
   Open();
   HeldFind held(3);
   SearchHeld(held, "prince");
-  OpenContainer(Concat({MakeBlankSlot(), MakeBlankSlot()}), "other.vrx");
+  OpenContainer(Cat({MakeBlankSlot(), MakeBlankSlot()}), "other.vrx");
   EXPECT_TRUE(held.Done());
   EXPECT_FALSE(bar->Searching());
   vcl::testing::Wait(50);
@@ -388,7 +388,7 @@ Bytes LoopingDisk(std::string_view label, std::string_view file) {
 
 // 0 "HRY" with two games, 1 blank, 2 "DALSI" with one, 3 and 4 damaged (with one game each).
 Bytes ManyMatchesContainer() {
-  return Concat({
+  return Cat({
       MakeSlot({},
                Floppy("HRY", {{"HRA1    EXE", u"hra1.exe"}, {"HRA2    EXE", u"hra2.exe"}}).image),
       MakeBlankSlot(),

@@ -33,12 +33,6 @@ Bytes ImportedSlot(const Bytes& image, const std::string& visibleName) {
   return MakeSlot(MakeStampedHeader(visibleName), image);
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) Append(out, part);
-  return out;
-}
-
 std::vector<vcl::ScriptedRequest::Kind> KindsOf(const std::vector<vcl::ScriptedRequest>& requests) {
   std::vector<vcl::ScriptedRequest::Kind> kinds;
   for (const auto& request : requests) kinds.push_back(request.kind);

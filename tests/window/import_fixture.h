@@ -29,7 +29,7 @@ Bytes SdosImage(const std::string& name, int tracks, int sectors);
 // The virtual disk an import makes of `image` whose disk name shows as `visibleName`.
 Bytes ImportedSlot(const Bytes& image, const std::string& visibleName);
 
-Bytes Concat(std::initializer_list<Bytes> parts);
+using testing_support::Cat;
 
 // The kinds of the requests, in order.
 std::vector<vcl::ScriptedRequest::Kind> KindsOf(const std::vector<vcl::ScriptedRequest>& requests);

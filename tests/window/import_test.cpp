@@ -219,16 +219,16 @@ TEST_F(MenuImport, ImageLongerThanADiskAreaIsTakenInPartAndSaysHowMuch) {
         Case{"OneByteLonger", vrx::kDataSize + 1, "1"}, Case{"Floppy1440K", 1'474'560, "608256"}}) {
     SCOPED_TRACE(c.name);
     OpenABCD();
-    const Bytes file = Concat({image, Pattern(c.size - image.size(), 9)});
+    const Bytes file = Cat({image, Pattern(c.size - image.size(), 9)});
     const fs::path path = WriteImage(std::string(c.name) + ".img", file);
     modal.AnswerInput("1").AnswerFile(Q(path));
     if (c.leftOut) modal.AnswerMessageBox(vcl::IDOK);
 
     form->MenuImportD80->Click();
 
-    EXPECT_TRUE(SameContainer(ContainerNow(),
-                              Concat({Slot(0), ImportedSlot(Slice(file, 0, vrx::kDataSize), "NEW"),
-                                      Slot(1), Slot(2), Slot(3)})));
+    EXPECT_TRUE(SameContainer(
+        ContainerNow(), Cat({Slot(0), ImportedSlot(Slice(file, 0, vrx::kDataSize), "NEW"), Slot(1),
+                             Slot(2), Slot(3)})));
     ASSERT_EQ(Boxes().size(), c.leftOut ? 1u : 0u);
     if (c.leftOut) {
       EXPECT_EQ(Boxes()[0].caption, "Import D80");
@@ -297,7 +297,7 @@ TEST_F(MenuImport, ShowsTheFileBeingReadAndLetsMessagesThroughBeforeTheRead) {
 
   EXPECT_EQ(statusThen, "Reading " + Cp1250Path(path) + "...");
   EXPECT_TRUE(SameContainer(
-      ContainerNow(), Concat({Slot(0), ImportedSlot(later, "LATER"), Slot(1), Slot(2), Slot(3)})));
+      ContainerNow(), Cat({Slot(0), ImportedSlot(later, "LATER"), Slot(1), Slot(2), Slot(3)})));
   EXPECT_EQ(Status(), kReady);
 }
 
@@ -409,9 +409,8 @@ TEST_F(MenuImport, RoundTripThroughExportGivesBackTheImage) {
     modal.AnswerInput("1").AnswerFile(Q(exported));
     form->ExportD4080file1->Click();
 
-    EXPECT_TRUE(SameContainer(
-        ContainerNow(),
-        Concat({Slot(0), ImportedSlot(original, c.visibleName), Slot(1), Slot(2), Slot(3)})));
+    EXPECT_TRUE(SameContainer(ContainerNow(), Cat({Slot(0), ImportedSlot(original, c.visibleName),
+                                                   Slot(1), Slot(2), Slot(3)})));
     ASSERT_EQ(Lines().size(), 5u);
     EXPECT_EQ(Lines()[1], c.line);
     EXPECT_TRUE(SameBytes(ReadBytes(exported), original));

@@ -116,7 +116,7 @@ TEST_F(PromptTest, AnswersAsACommandSeesThem) {
 
   modal.AnswerInput("$0");
   form->Createnewdisk1->Click();
-  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), Concat({MakeBlankSlot(), before})));
+  EXPECT_TRUE(SameBytes(testing_support::ReadBytes(path), Cat({MakeBlankSlot(), before})));
   EXPECT_EQ(Selected(), 0);
   EXPECT_EQ(Status(), form->ReadyText);
 }

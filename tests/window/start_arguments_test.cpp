@@ -80,8 +80,8 @@ TEST_P(StartWithContainer, EndsAsOpenDoes) {
   const StartRow& row = GetParam();
   const fs::path path = dir / "two disks.vrx";
   if (row.exists)
-    WriteBytes(path, Concat({MakeSlot({}, MakeSdosImage("DEMO", 80, 9, true)),
-                             MakeSlot({}, MakeFat12Image("NO NAME"))}));
+    WriteBytes(path, Cat({MakeSlot({}, MakeSdosImage("DEMO", 80, 9, true)),
+                          MakeSlot({}, MakeFat12Image("NO NAME"))}));
   const fs::path current = fs::current_path();
   fs::current_path(dir.Path());
   if (!row.exists) modal.AnswerMessageBox(vcl::IDOK);

@@ -198,7 +198,7 @@ TEST_F(OpenTest, ProposesTheLastContainerAndReplacesTheList) {
   fs::create_directory(dir / "other");
   const fs::path first = dir / "first.vrx";
   const fs::path second = dir / "other" / "second.vrx";
-  WriteBytes(first, Concat({DemoD80Slot(), NoNameFat12Slot(), MakeBlankSlot()}));
+  WriteBytes(first, Cat({DemoD80Slot(), NoNameFat12Slot(), MakeBlankSlot()}));
   WriteBytes(second, NoNameFat12Slot());
 
   OpenFile(first);
@@ -253,7 +253,7 @@ class OpenCancel : public CommandTest, public ::testing::WithParamInterface<bool
 TEST_P(OpenCancel, ChangesNothingButTheStatusLine) {
   const bool afterContainer = GetParam();
   if (afterContainer) {
-    OpenContainer(Concat({DemoD80Slot(), MakeBlankSlot()}));
+    OpenContainer(Cat({DemoD80Slot(), MakeBlankSlot()}));
     Select(1);
   }
   form->StatusBar1->SetSimpleText("something else");
@@ -288,7 +288,7 @@ class OpenUnreadable : public CommandTest, public ::testing::WithParamInterface<
 
 TEST_P(OpenUnreadable, ReportsThePathAndKeepsTheList) {
   const UnreadableCase& row = GetParam();
-  if (row.containerBefore) OpenContainer(Concat({DemoD80Slot(), MakeBlankSlot()}));
+  if (row.containerBefore) OpenContainer(Cat({DemoD80Slot(), MakeBlankSlot()}));
   const std::vector<std::string> lines = Lines();
   const fs::path chosen = dir / (row.folder ? "folder.vrx" : "gone.vrx");
   if (row.folder) fs::create_directory(chosen);

@@ -76,7 +76,7 @@ TEST_P(Unreplaceable, KeepsTheContainer) {
   EXPECT_TRUE(SameBytes(ReadBytes(container_), container));
   ASSERT_EQ(fs::exists(copy_), row.copyStays);
   if (row.copyStays) {
-    EXPECT_EQ(failure.copy, copy_);
+    EXPECT_EQ(failure.file, copy_);
     EXPECT_TRUE(
         SameBytes(ReadBytes(copy_), Cat({Disk(container, 0), slot, From(container, kSlot)})));
   }

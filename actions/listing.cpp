@@ -1,9 +1,9 @@
 // The typed listing of a container.
-#include "diskimage/disk_listing.h"
+#include "actions/listing.h"
 
 #include <algorithm>
 
-namespace diskimage {
+namespace actions {
 namespace {
 
 // Hands on each virtual disk the scan reaches, identified.
@@ -28,17 +28,17 @@ class Lister : public vrx::ScanListener {
 ListedDisk DescribeListed(int position, vrx::ProbeSpan probe, std::string_view unknownDiskText) {
   ListedDisk listed;
   listed.position = position;
-  listed.disk = IdentifyDisk(probe, unknownDiskText);
-  listed.line = ListLine(position, listed.disk);
+  listed.disk = diskimage::IdentifyDisk(probe, unknownDiskText);
+  listed.line = diskimage::ListLine(position, listed.disk);
   std::ranges::copy(probe, listed.probe.begin());
   return listed;
 }
 
-bool DiskListing::HasLine(int position) const {
+bool Listing::HasLine(int position) const {
   return position >= 0 && static_cast<std::size_t>(position) < disks.size();
 }
 
-bool DiskListing::LosesRecognisedDisk(int first, int count) const {
+bool Listing::LosesRecognisedDisk(int first, int count) const {
   for (int position = std::max(first, 0); position < first + count && HasLine(position);
        ++position) {
     if (disks[static_cast<std::size_t>(position)].disk.kind != DiskKind::kUnknown) return true;
@@ -46,7 +46,7 @@ bool DiskListing::LosesRecognisedDisk(int first, int count) const {
   return false;
 }
 
-void DiskListing::DecideOn(int first, int count, vrx::ChangeOptions& options) const {
+void Listing::DecideOn(int first, int count, vrx::ChangeOptions& options) const {
   options.listed = scan.stamp;
   options.listedProbes.clear();
   for (int position = std::max(first, 0); position < first + count && HasLine(position);
@@ -55,9 +55,13 @@ void DiskListing::DecideOn(int first, int count, vrx::ChangeOptions& options) co
   }
 }
 
-DiskListing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
-                      const vrx::ScanRequest& request) {
-  DiskListing listing;
+bool ListedForChange(const vrx::ScanResult& scan) {
+  return scan.opened && (!scan.listing || scan.listing.kind == vrx::FailureKind::kTooManyDisks);
+}
+
+Listing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
+                  const vrx::ScanRequest& request) {
+  Listing listing;
   // Room for every disk at once: a listing of the largest container grown by doubling would
   // hold about twice its size for a moment.
   std::error_code ec;
@@ -80,4 +84,4 @@ vrx::ScanResult EachDisk(const std::filesystem::path& path, vrx::BufferSpan buff
   return vrx::ScanContainer(path, buffer, {}, lister);
 }
 
-}  // namespace diskimage
+}  // namespace actions

@@ -15,7 +15,10 @@
 #include "container/scan.h"
 #include "diskimage/identify.h"
 
-namespace diskimage {
+namespace actions {
+
+using diskimage::DiskDescription;
+using diskimage::DiskKind;
 
 struct ListedDisk {
   int position = 0;
@@ -26,9 +29,9 @@ struct ListedDisk {
 
 // The virtual disk at `position` whose first bytes are `probe`, identified and described.
 ListedDisk DescribeListed(int position, vrx::ProbeSpan probe,
-                          std::string_view unknownDiskText = kUnknownDiskText);
+                          std::string_view unknownDiskText = diskimage::kUnknownDiskText);
 
-struct DiskListing {
+struct Listing {
   vrx::ScanResult scan;           // how the listing went, and the container's stamp as listed
   std::vector<ListedDisk> disks;  // disk i is position i, as line i of the list
 
@@ -49,12 +52,16 @@ struct DiskListing {
 
 // Lists the container at `path` as ScanContainer does (and copies or exports a virtual disk, as
 // `request` asks), keeping every disk.
-DiskListing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
-                      const vrx::ScanRequest& request = {});
+Listing ListDisks(const std::filesystem::path& path, vrx::BufferSpan buffer,
+                  const vrx::ScanRequest& request = {});
+
+// Whether a listing decides a change: the container was listed, and either to its end or up to
+// the last position a change can reach.
+bool ListedForChange(const vrx::ScanResult& scan);
 
 // The same, handing each disk to `each` as soon as it is identified, in position order, and
 // keeping none.
 vrx::ScanResult EachDisk(const std::filesystem::path& path, vrx::BufferSpan buffer,
                          const std::function<void(const ListedDisk&)>& each);
 
-}  // namespace diskimage
+}  // namespace actions

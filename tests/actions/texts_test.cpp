@@ -1,11 +1,14 @@
-// Every message of the core's failures, byte for byte in Windows-1250.
-#include "container/failure.h"
+// Every text the program says of a failure, a question or an import, byte for byte in
+// Windows-1250.
+#include "actions/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "container/failure.h"
 
 namespace {
 
@@ -147,10 +150,29 @@ const MessageCase kMessages[] = {
 TEST(FailureMessage, EveryKindHasItsText) {
   for (const auto& c : kMessages) {
     SCOPED_TRACE(c.name);
-    const vrx::MessageText message = vrx::FailureMessage(c.failure, kPath, c.copy);
+    const actions::MessageText message = actions::FailureMessage(c.failure, kPath, c.copy);
     EXPECT_EQ(message.caption, c.caption);
     EXPECT_EQ(message.text, c.text);
   }
+}
+
+// The notes that lose nothing: a change cut off undone (vrx's own words), a copy left beside.
+TEST(NoteMessage, EachNoteHasItsText) {
+  const std::string saveVrx =
+      "Chyba ukl\xE1"
+      "d\xE1n\xED VRX";
+  EXPECT_EQ(
+      actions::NoteMessage({actions::NoteKind::kChangeUndone}, kPath),
+      (actions::MessageText{
+          saveVrx, "the last change to /karta/hry\xE8.vrx was interrupted and has been undone. "}));
+  const std::string leftover =
+      " je ne\xFApln\xE1 kopie kontejneru, kterou zanechala p\xF8"
+      "eru\x9A"
+      "en\xE1 zm\xECna; p\xF8\xED\x9At\xED zm\xECna kontejneru ji odstran\xED. ";
+  EXPECT_EQ(actions::NoteMessage({actions::NoteKind::kLeftoverCopy}, kPath),
+            (actions::MessageText{saveVrx, "Soubor /karta/hry\xE8.vrx.new" + leftover}));
+  EXPECT_EQ(actions::NoteMessage({actions::NoteKind::kLeftoverCopy}, kPath, "/karta/kopie"),
+            (actions::MessageText{saveVrx, "Soubor /karta/kopie" + leftover}));
 }
 
 // 0xE1 a-acute, 0xE9 e-acute, 0xED i-acute, 0xEC e-caron, 0x9A s-caron, 0xF8 r-caron, 0xF9
@@ -162,19 +184,20 @@ TEST(LeftOutMessage, NamesTheFileAndTheBytesLeftOut) {
       "ch 866304 bajt\xF9. Po\xE8"
       "et vynechan\xFD"
       "ch bajt\xF9: ";
-  EXPECT_EQ(vrx::LeftOutMessage(kPath, 608'256, false),
-            (vrx::MessageText{"Import D80", start + "608256. "}));
-  EXPECT_EQ(vrx::LeftOutMessage(kPath, 1, false), (vrx::MessageText{"Import D80", start + "1. "}));
-  EXPECT_EQ(vrx::LeftOutMessage(kPath, 67'108'864, true),
-            (vrx::MessageText{"Import D80", start + "v\xED"
-                                                    "ce ne\x9E 67108864. "}));
+  EXPECT_EQ(actions::LeftOutMessage(kPath, 608'256, false),
+            (actions::MessageText{"Import D80", start + "608256. "}));
+  EXPECT_EQ(actions::LeftOutMessage(kPath, 1, false),
+            (actions::MessageText{"Import D80", start + "1. "}));
+  EXPECT_EQ(actions::LeftOutMessage(kPath, 67'108'864, true),
+            (actions::MessageText{"Import D80", start + "v\xED"
+                                                        "ce ne\x9E 67108864. "}));
 }
 
 // The report after an import: its sections in order, an error when anything failed, a note
 // when the user cancelled or an image was taken only in part.
 struct ReportCase {
   const char* name;
-  vrx::ImportReport report;
+  actions::ImportReport report;
   std::string caption;
   std::string text;
 };
@@ -183,10 +206,10 @@ const std::string kUnread = "Tyto soubory se nepoda\xF8ilo na\xE8\xEDst:";
 const std::string kNotImported = "Tyto soubory nebyly importov\xE1ny:";
 const std::string kLoadError = "Chyba na\xE8\xEDt\xE1n\xED D80";
 
-vrx::ImportReport Report(std::vector<std::string> unread, std::vector<std::string> notImported,
-                         bool cancelled = false, std::vector<std::string> leftOut = {},
-                         std::size_t unusableNames = 0) {
-  vrx::ImportReport report;
+actions::ImportReport Report(std::vector<std::string> unread, std::vector<std::string> notImported,
+                             bool cancelled = false, std::vector<std::string> leftOut = {},
+                             std::size_t unusableNames = 0) {
+  actions::ImportReport report;
   report.unread = std::move(unread);
   report.notImported = std::move(notImported);
   report.cancelled = cancelled;
@@ -220,7 +243,7 @@ class ImportReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ImportReport, SectionsAndCaption) {
   const ReportCase& row = GetParam();
-  const vrx::MessageText message = vrx::ImportReportMessage(row.report);
+  const actions::MessageText message = actions::ImportReportMessage(row.report);
   EXPECT_EQ(message.caption, row.caption);
   EXPECT_EQ(message.text, row.text);
   EXPECT_EQ(row.report.HasErrors(), row.caption == kLoadError);
@@ -228,5 +251,18 @@ TEST_P(ImportReport, SectionsAndCaption) {
 
 INSTANTIATE_TEST_SUITE_P(Reports, ImportReport, ::testing::ValuesIn(kReports),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(LeftOutNote, SaysHowManyBytesOfWhichFileWereLeftOut) {
+  using diskimage::LoadedImage;
+  const auto note = [](const LoadedImage& image) {
+    return actions::LeftOutNote(image, "/tmp/a\xE8.img");
+  };
+  EXPECT_EQ(note({diskimage::LoadStatus::kLoaded, 0}), actions::MessageText{});
+  EXPECT_EQ(note({diskimage::LoadStatus::kReadFailed, 5}), actions::MessageText{});
+  EXPECT_EQ(note({diskimage::LoadStatus::kLoaded, 608'256}),
+            actions::LeftOutMessage("/tmp/a\xE8.img", 608'256, false));
+  EXPECT_EQ(note({diskimage::LoadStatus::kLoaded, diskimage::kCountedTailLimit + 1}),
+            actions::LeftOutMessage("/tmp/a\xE8.img", diskimage::kCountedTailLimit, true));
+}
 
 }  // namespace

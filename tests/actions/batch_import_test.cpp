@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "container/batch_import.h"
+#include "actions/batch_import.h"
 #include "container/rewrite.h"
 #include "container/staged_images.h"
 #include "tests/rewrite/rewrite_fixture.h"
@@ -52,10 +52,10 @@ class BatchRules : public Workspace {
 
   // The batch of `files` from `first` on, its scratch file on a temporary folder with room for
   // one image only; `meddle` runs between the reading and the pass.
-  vrx::BatchOutcome Import(const std::vector<std::string>& files, int first, vrx::RewriteMode mode,
-                           vrx::WriteWay way, Failure& written,
-                           const std::function<void()>& meddle = {}) {
-    vrx::BatchSteps steps;
+  actions::BatchOutcome Import(const std::vector<std::string>& files, int first,
+                               vrx::RewriteMode mode, vrx::WriteWay way, Failure& written,
+                               const std::function<void()>& meddle = {}) {
+    actions::BatchSteps steps;
     steps.load = [&](const std::string& file) { return LoadSlot(file, Buffer()); };
     steps.pathOf = [](const std::string& file) { return fs::path(file); };
     steps.reread = LoadSlot;
@@ -66,8 +66,8 @@ class BatchRules : public Workspace {
       written = vrx::ImportImages(container_, images, mode, {}, options);
       return vrx::ChangeMade(written);
     };
-    return vrx::ImportBatch([&] { return files; }, first, vrx::SlotImage(Buffer()), steps,
-                            temporary_);
+    return actions::ImportBatch([&] { return files; }, first, vrx::SlotImage(Buffer()), steps,
+                                temporary_);
   }
 
   fs::path temporary_ = dir_ / "tmp";
@@ -90,7 +90,7 @@ TEST_F(BatchRules, RegularFilesAreReadAgainAndStreamsSetAside) {
                           piped);
     Failure written;
 
-    const vrx::BatchOutcome outcome = Import(
+    const actions::BatchOutcome outcome = Import(
         {a.string(), pipe.Path().string(), (dir_ / "missing.img").string(), b.string(), c.string()},
         1, vrx::rmReplace, way, written);
 
@@ -115,8 +115,9 @@ TEST_F(BatchRules, FileChangedBeforeThePassRefusesTheWholeBatch) {
     const fs::path b = Image("b.img", 22);
     Failure written;
 
-    const vrx::BatchOutcome outcome = Import({a.string(), b.string()}, 4, vrx::rmInsert, way,
-                                             written, [&] { WriteAt(b, 1000, Pattern(10, 5)); });
+    const actions::BatchOutcome outcome =
+        Import({a.string(), b.string()}, 4, vrx::rmInsert, way, written,
+               [&] { WriteAt(b, 1000, Pattern(10, 5)); });
 
     EXPECT_EQ(written, (Failure{FailureKind::kImageChanged, -1, b}));
     EXPECT_EQ(outcome.notImported, (std::vector<std::string>{a.string(), b.string()}));
@@ -136,7 +137,7 @@ TEST_F(BatchRules, StreamsThatCannotBeSetAsideImportNothing) {
   const PipeWriter second(dir_ / "second.img", Pattern(kSlot, 33));
   Failure written;
 
-  const vrx::BatchOutcome outcome =
+  const actions::BatchOutcome outcome =
       Import({a.string(), first.Path().string(), second.Path().string()}, 0, vrx::rmInsert,
              vrx::WriteWay::kCopy, written);
 

@@ -1,10 +1,13 @@
-// The texts of the core's failures, shared by the window and the command-line companion.
-#include "container/failure.h"
+// The words the program says to the user, shared by the window and the command-line companion.
+#include "actions/texts.h"
 
 #include "container/layout.h"
 #include "platform/text/cp1250.h"
 
-namespace vrx {
+namespace actions {
+
+using vrx::FailureKind;
+using vrx::kDataSize;
 namespace {
 
 std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
@@ -16,7 +19,7 @@ std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
 
 }  // namespace
 
-MessageText FailureMessage(const Failure& failure, std::string_view path,
+MessageText FailureMessage(const vrx::Failure& failure, std::string_view path,
                            std::string_view copyPath) {
   using text::Cp1250;
   const std::string loadVrx = Cp1250("Chyba načítání VRX");
@@ -100,9 +103,6 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
                                   journal +
                                   Cp1250(" zůstal a při dalším otevření se to zkusí znovu; do "
                                          "té doby nelze kontejner měnit. "))};
-    case FailureKind::kChangeUndone:
-      return {saveVrx,
-              Concat("the last change to ", path, " was interrupted and has been undone. ")};
     case FailureKind::kForeignJournal:
       return {saveVrx, Concat("Soubor ", journal,
                               Cp1250(" neodpovídá souboru ") + std::string(path) +
@@ -140,10 +140,6 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
       return {saveD80, Concat(Cp1250("Virtuální disketa "), std::to_string(failure.position),
                               Cp1250(" se během exportu stále měnila (zapisuje do ní jiný "
                                      "program), a proto nebyla exportována. Zkuste to znovu. "))};
-    case FailureKind::kLeftoverCopy:
-      return {saveVrx, Concat("Soubor ", copy,
-                              Cp1250(" je neúplná kopie kontejneru, kterou zanechala přerušená "
-                                     "změna; příští změna kontejneru ji odstraní. "))};
     case FailureKind::kListedChanged:
       return {saveVrx, Concat("Soubor ", path,
                               Cp1250(" mezitím změnil jiný program, takže už neodpovídá "
@@ -155,6 +151,22 @@ MessageText FailureMessage(const Failure& failure, std::string_view path,
     case FailureKind::kStageImages:
       return {saveVrx, Concat(Cp1250("Obrazy disket se nepodařilo odložit do dočasné složky "),
                               copy, Cp1250(", a proto nebylo nic importováno. "))};
+  }
+  return {};
+}
+
+MessageText NoteMessage(const Note& note, std::string_view path, std::string_view copyPath) {
+  using text::Cp1250;
+  const std::string saveVrx = Cp1250("Chyba ukládání VRX");
+  const std::string copy = copyPath.empty() ? std::string(path) + ".new" : std::string(copyPath);
+  switch (note.kind) {
+    case NoteKind::kChangeUndone:
+      return {saveVrx,
+              Concat("the last change to ", path, " was interrupted and has been undone. ")};
+    case NoteKind::kLeftoverCopy:
+      return {saveVrx, Concat("Soubor ", copy,
+                              Cp1250(" je neúplná kopie kontejneru, kterou zanechala přerušená "
+                                     "změna; příští změna kontejneru ji odstraní. "))};
   }
   return {};
 }
@@ -178,14 +190,6 @@ MessageText BatchDataLossQuestion(int count, int position) {
               Cp1250(". Opravdu chcete tuto operaci provést?")};
 }
 
-MessageText ImportReportMessage(const std::vector<std::string>& unread,
-                                const std::vector<std::string>& notImported) {
-  ImportReport report;
-  report.unread = unread;
-  report.notImported = notImported;
-  return ImportReportMessage(report);
-}
-
 MessageText LeftOutMessage(std::string_view path, std::uint64_t leftOut, bool moreThan) {
   using text::Cp1250;
   return {"Import D80",
@@ -194,6 +198,12 @@ MessageText LeftOutMessage(std::string_view path, std::uint64_t leftOut, bool mo
                      std::to_string(kDataSize) + Cp1250(" bajtů. Počet vynechaných bajtů: ") +
                      (moreThan ? Cp1250("více než ") : std::string()) + std::to_string(leftOut) +
                      ". ")};
+}
+
+MessageText LeftOutNote(const diskimage::LoadedImage& image, std::string_view path) {
+  if (image.status != diskimage::LoadStatus::kLoaded || image.leftOut == 0) return {};
+  const bool moreThan = image.leftOut > diskimage::kCountedTailLimit;
+  return LeftOutMessage(path, moreThan ? diskimage::kCountedTailLimit : image.leftOut, moreThan);
 }
 
 MessageText ImportReportMessage(const ImportReport& report) {
@@ -224,4 +234,4 @@ std::string UnusableNamesHeading() {
       "Windows-1250:");
 }
 
-}  // namespace vrx
+}  // namespace actions
