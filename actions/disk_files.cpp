@@ -157,4 +157,15 @@ std::string NoFilesText(const std::filesystem::path& container, int position) {
   return DamageText({volume.problem, ""}) + ", so its files cannot be shown";
 }
 
+ShownDiskCheck CheckShownDisk(const diskimage::DiskFiles& shown, const diskimage::DiskFiles& now,
+                              int position) {
+  if (now.status == diskimage::DiskFilesStatus::kRead && now.area == shown.area) return {};
+  const std::string at = "disk " + std::to_string(position);
+  const std::string reason = NoFilesText(now);
+  if (reason.empty())
+    return {ShownDiskChange::kListAgain, "the " + at + " changed and is listed again"};
+  return {ShownDiskChange::kClose,
+          "The " + at + " has changed: " + reason + ". Its files window closes."};
+}
+
 }  // namespace actions

@@ -85,19 +85,18 @@ void TForm1::CheckFilesWindows() {
   std::vector<FilesWindow*> windows;
   for (const TWeakRef<FilesWindow>& window : filesWindows_) windows.push_back(window.get());
   for (FilesWindow* window : windows) {
-    const diskimage::DiskFiles& shown = window->DiskShown();
-    diskimage::DiskFiles now = diskimage::ReadDiskFiles(shown.container, window->Position());
-    if (now.status == diskimage::DiskFilesStatus::kRead && now.area == shown.area) continue;
-    const std::string at = "disk " + std::to_string(window->Position());
-    const std::string reason = actions::NoFilesText(now);
-    if (reason.empty()) {
-      window->ShowFiles(std::move(now), "the " + at + " changed and is listed again");
+    diskimage::DiskFiles now =
+        diskimage::ReadDiskFiles(window->DiskShown().container, window->Position());
+    const actions::ShownDiskCheck check =
+        actions::CheckShownDisk(window->DiskShown(), now, window->Position());
+    if (check.change == actions::ShownDiskChange::kSame) continue;
+    if (check.change == actions::ShownDiskChange::kListAgain) {
+      window->ShowFiles(std::move(now), check.text);
       continue;
     }
     const DialogOwner owner(window);
-    Application->MessageBox("The " + text::Utf8ToCp1250Lossy(at) + " has changed: " +
-                                text::Utf8ToCp1250Lossy(reason) + ". Its files window closes.",
-                            "Files on this disk", MB_ICONWARNING);
+    Application->MessageBox(text::Utf8ToCp1250Lossy(check.text), "Files on this disk",
+                            MB_ICONWARNING);
     std::erase_if(filesWindows_, [window](const auto& ref) { return ref.get() == window; });
     window->Close();
   }
