@@ -105,6 +105,8 @@ std::string_view ExtractStatusText(diskimage::fat12::ExtractStatus status) {
       return "not written, it is a device";
     case fat12::ExtractStatus::kReadOnly:
       return "not replaced, it is read-only";
+    case fat12::ExtractStatus::kPartial:
+      return "written as far as it can be read, the file is damaged";
   }
   return "not written";
 }
@@ -153,6 +155,17 @@ std::string NoFilesText(const std::filesystem::path& container, int position) {
       fat12::ReadVolume(std::span<const std::uint8_t>(probe).subspan(vrx::kHeaderSize), held);
   if (volume.volume) return {};
   return DamageText({volume.problem, ""}) + ", so its files cannot be shown";
+}
+
+ShownDiskCheck CheckShownDisk(const diskimage::DiskFiles& shown, const diskimage::DiskFiles& now,
+                              int position) {
+  if (now.status == diskimage::DiskFilesStatus::kRead && now.area == shown.area) return {};
+  const std::string at = "disk " + std::to_string(position);
+  const std::string reason = NoFilesText(now);
+  if (reason.empty())
+    return {ShownDiskChange::kListAgain, "the " + at + " changed and is listed again"};
+  return {ShownDiskChange::kClose,
+          "The " + at + " has changed: " + reason + ". Its files window closes."};
 }
 
 }  // namespace actions

@@ -35,4 +35,15 @@ std::string NoFilesText(const diskimage::DiskFiles& files);
 // right click.
 std::string NoFilesText(const std::filesystem::path& container, int position);
 
+// What a files window showing `shown` does once the container has been listed anew and the
+// window's position holds `now`: nothing (the same disk, byte for byte), show `now` (another
+// disk whose files can be shown), or close (none there now). `text` says so (empty for kSame).
+enum class ShownDiskChange { kSame, kListAgain, kClose };
+struct ShownDiskCheck {
+  ShownDiskChange change = ShownDiskChange::kSame;
+  std::string text;
+};
+ShownDiskCheck CheckShownDisk(const diskimage::DiskFiles& shown, const diskimage::DiskFiles& now,
+                              int position);
+
 }  // namespace actions

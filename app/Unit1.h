@@ -149,9 +149,12 @@ class TForm1 : public vcl::TForm {
   void OpenContainer(const vcl::AnsiString& path);
 
   // Before the container is changed or listed again: a find under way is stopped and its
-  // matches, which name the lines as they were, forgotten; the files windows open stay (they
-  // hold what they read) but are not reused for the new lines.
+  // matches, which name the lines as they were, forgotten. The files windows open stay (they
+  // hold what they read), and are checked against their disks once the list is made anew.
   void ListChanging();
+  // After the list is made anew: each files window whose disk changed lists it again, or says
+  // it is gone and closes.
+  void CheckFilesWindows();
 
   // ---- The listing behind the window (list_behind.cpp) ----
   // Lists `path` behind the window: returns once it opened (true; its lines follow) or could not

@@ -127,6 +127,7 @@ int TForm1::ScanContainer(const AnsiString& path, int exportPosition, int loadOn
   UpdatePanel();
   if (result.exported) ShowFailure(result.exported, ExportPath);
   if (result.listing) ShowFailure(result.listing, path);
+  CheckFilesWindows();
   return 1;
 }
 

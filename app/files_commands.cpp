@@ -10,6 +10,7 @@
 #include "app/find_bar.h"
 #include "diskimage/disk_files.h"
 #include "platform/text/cp1250.h"
+#include "platform/vcl/modal.h"
 #include "platform/vcl/sysutils.h"
 
 using namespace vcl;
@@ -67,13 +68,40 @@ void TForm1::ShowDiskFiles(int position) {
                                          const diskimage::fat12::DiskWriter& writer) {
       return WriteDiskFiles(window, container, writer);
     };
+    // Each a step further down and right than the last, so that none hides another.
+    constexpr int kStep = 28;
+    const int step = static_cast<int>(filesWindows_.size() % 6) * kStep;
+    window->SetPositionOffset(step, step);
     filesWindows_.push_back(window);
   }
+  // After a find, the match it selected.
+  if (const std::optional<std::string> path = FindBar1->ShownPath(position)) window->Reveal(*path);
   window->Show();
   window->BringToFront();
 }
 
 void TForm1::ListChanging() {
   FindBar1->ListingChanged();
-  filesWindows_.clear();  // they stay open, showing what they read
+}
+
+void TForm1::CheckFilesWindows() {
+  std::erase_if(filesWindows_, [](const TWeakRef<FilesWindow>& window) { return !window; });
+  std::vector<FilesWindow*> windows;
+  for (const TWeakRef<FilesWindow>& window : filesWindows_) windows.push_back(window.get());
+  for (FilesWindow* window : windows) {
+    diskimage::DiskFiles now =
+        diskimage::ReadDiskFiles(window->DiskShown().container, window->Position());
+    const actions::ShownDiskCheck check =
+        actions::CheckShownDisk(window->DiskShown(), now, window->Position());
+    if (check.change == actions::ShownDiskChange::kSame) continue;
+    if (check.change == actions::ShownDiskChange::kListAgain) {
+      window->ShowFiles(std::move(now), check.text);
+      continue;
+    }
+    const DialogOwner owner(window);
+    Application->MessageBox(text::Utf8ToCp1250Lossy(check.text), "Files on this disk",
+                            MB_ICONWARNING);
+    std::erase_if(filesWindows_, [window](const auto& ref) { return ref.get() == window; });
+    window->Close();
+  }
 }

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "actions/disk_files.h"
 #include "container/own_files.h"
+#include "diskimage/fat12_order.h"
 #include "diskimage/fat12_problem.h"
 #include "diskimage/fat12_tree.h"
+#include "diskimage/name_pattern.h"
 #include "platform/text/cp1250.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/extctrls.h"
@@ -54,7 +57,8 @@ std::string ItemLines(const std::vector<const fat12::ExtractItem*>& items, const
     if (i > 0) lines += '\n';
     lines += ShownPath(item.target.lexically_relative(folder));
     if (why) lines += ": " + std::string(actions::ExtractStatusText(item.status));
-    if (why && item.status == fat12::ExtractStatus::kDamaged) {
+    if (why && (item.status == fat12::ExtractStatus::kDamaged ||
+                item.status == fat12::ExtractStatus::kPartial)) {
       lines += ": " + std::string(actions::ProblemText(item.damage));
     }
   }
@@ -71,6 +75,15 @@ std::vector<const fat12::ExtractItem*> ItemsWith(
     if (which(item.status)) items.push_back(&item);
   }
   return items;
+}
+
+// Whether the file or folder is there now: whole, or a damaged file as far as it reads.
+bool Saved(fat12::ExtractStatus status) {
+  return status == fat12::ExtractStatus::kWritten || status == fat12::ExtractStatus::kPartial;
+}
+
+bool Partial(fat12::ExtractStatus status) {
+  return status == fat12::ExtractStatus::kPartial;
 }
 
 int Ask(const std::string& text, int flags) {
@@ -96,6 +109,7 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   tree_ = new TTreeView(this);
   tree_->SetAlign(alClient);
   tree_->OnDragFiles = [this] { return DragFiles(); };
+  tree_->OnColumnClick = [this](int column) { SortBy(column); };
 
   // Below the tree: the counts or what an extraction did, then the buttons at the right.
   auto* buttons = new TPanel(this);
@@ -156,6 +170,12 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
   auto* escape = new TAction(this);
   escape->SetShortCut(VK_ESCAPE);
   escape->OnExecute = [this](TObject*) { Close(); };
+  auto* find = new TAction(this);
+  find->SetShortCut(ShortCut('F', {ssCtrl}));
+  find->OnExecute = [this](TObject*) { FindOnDisk(); };
+  auto* next = new TAction(this);
+  next->SetShortCut(VK_F3);
+  next->OnExecute = [this](TObject*) { FindNextOnDisk(); };
 
   SetClientSize(640, 440);
   SetPosition(poOwnerFormCenter);
@@ -164,29 +184,127 @@ FilesWindow::FilesWindow(TForm* owner, int position, diskimage::DiskFiles files)
 
 FilesWindow::~FilesWindow() = default;
 
-void FilesWindow::ShowFiles(diskimage::DiskFiles files) {
+void FilesWindow::ShowFiles(diskimage::DiskFiles files, const std::string& note) {
   files_ = std::move(files);
+  found_.clear();
   const std::string label = files_.tree.label;
   const std::string title = "Files on disk " + std::to_string(position_);
   SetCaption(Utf8ToWide(label.empty() ? title : title + ": " + label));
   Fill();
+  if (!note.empty()) SetStatus(StatusText() + "; " + note);
 }
 
-void FilesWindow::AddNode(int node, std::vector<TTreeNode*>& made) {
+bool FilesWindow::Reveal(const std::string& path) {
+  const std::optional<int> node = fat12::FindNode(files_.tree, path);
+  if (!node || *node < 0) return false;
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* item = tree_->Node(i);
+    if (item->Data != *node) continue;
+    tree_->ClearSelection();
+    item->MakeVisible();
+    item->SetSelected(true);
+    return true;
+  }
+  return false;
+}
+
+std::vector<TTreeNode*> FilesWindow::ShownOrder() const {
+  std::vector<TTreeNode*> order;
+  std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* parent) {
+    for (TTreeNode* node : tree_->Children(parent)) {
+      order.push_back(node);
+      walk(node);
+    }
+  };
+  walk(nullptr);
+  return order;
+}
+
+void FilesWindow::FindOnDisk() {
+  const DialogOwner owner(this);
+  const std::optional<WideString> text = Modal().InputQuery(
+      {u"Find on this disk", u"Name or pattern (*.exe, games/*):", findText_, 255});
+  if (!text) return;
+  findText_ = *text;
+  const std::optional<diskimage::NamePattern> pattern =
+      diskimage::NamePattern::Compile(WideToUtf8(*text));
+  found_.clear();
+  foundShown_ = 0;
+  if (!pattern) return;
+  tree_->ClearSelection();
+  for (TTreeNode* item : ShownOrder()) {
+    const fat12::Node& node = files_.tree.nodes[static_cast<std::size_t>(item->Data)];
+    if (pattern->MatchesText(pattern->MatchesPaths() ? node.path : node.entry.name)) {
+      found_.push_back(static_cast<int>(item->Data));
+      item->SetSelected(true);
+    }
+  }
+  if (found_.empty()) {
+    SetStatus("Nothing on this disk matches " + WideToUtf8(*text));
+    return;
+  }
+  ShowFound();
+}
+
+void FilesWindow::FindNextOnDisk() {
+  if (found_.empty()) {
+    FindOnDisk();
+    return;
+  }
+  foundShown_ = (foundShown_ + 1) % found_.size();
+  ShowFound();
+}
+
+// The match shown in view (all of them stay selected), and the line below the tree naming it.
+void FilesWindow::ShowFound() {
+  const int node = found_[foundShown_];
+  for (int i = 0; i < tree_->Count(); ++i) {
+    if (tree_->Node(i)->Data == node) tree_->Node(i)->MakeVisible();
+  }
+  SetStatus(files_.tree.nodes[static_cast<std::size_t>(node)].path + "  (" +
+            std::to_string(foundShown_ + 1) + " of " + std::to_string(found_.size()) +
+            " found; F3 the next)");
+}
+
+TTreeNode* FilesWindow::AddNode(int node, TTreeNode* parent) {
   const fat12::Node& n = files_.tree.nodes[static_cast<std::size_t>(node)];
   const fat12::EntryInfo& e = n.entry;
-  // A folder comes before its entries, so their parent's node is there.
-  TTreeNode* item = tree_->Add(n.parent < 0 ? nullptr : made[static_cast<std::size_t>(n.parent)]);
-  made.push_back(item);
+  TTreeNode* item = tree_->Add(parent);
   item->Data = node;
   item->SetText(kName, Utf8ToWide(e.name));
   item->SetImage(e.IsFolder() ? niFolder : niFile);
   if (!e.IsFolder()) item->SetText(kSize, Utf8ToWide(std::to_string(e.size)));
   item->SetText(kModified, Utf8ToWide(TimeText(e.modified)));
   item->SetText(kAttributes, Utf8ToWide(fat12::AttributeLetters(e.attributes)));
+  std::string hint;
   if (n.damage != fat12::Problem::kNone) {
     item->SetTextColor(clMaroon);
-    item->SetHint(u"Damaged: " + Utf8ToWide(actions::ProblemText(n.damage)));
+    hint = "Damaged: " + std::string(actions::ProblemText(n.damage));
+  }
+  // The name DOS and old programs know it by, where the disk gives it a long one.
+  if (!e.shortName.empty() && e.shortName != e.name) {
+    hint += (hint.empty() ? "" : "\n") + std::string("Short name: ") + e.shortName;
+  }
+  if (!hint.empty()) item->SetHint(Utf8ToWide(hint));
+  return item;
+}
+
+// The entries of `folder` (-1: the root) under `parent`, in the order chosen, each folder's
+// own entries after it.
+void FilesWindow::AddEntries(int folder, TTreeNode* parent, std::size_t& folders) {
+  static constexpr fat12::SortKey kKeys[] = {fat12::SortKey::kName, fat12::SortKey::kSize,
+                                             fat12::SortKey::kModified,
+                                             fat12::SortKey::kAttributes};
+  std::vector<int> entries = fat12::Children(files_.tree, folder);
+  if (sortColumn_ >= 0) {
+    entries = fat12::SortedNodes(files_.tree, std::move(entries),
+                                 kKeys[static_cast<std::size_t>(sortColumn_)], ascending_);
+  }
+  for (const int node : entries) {
+    TTreeNode* item = AddNode(node, parent);
+    if (!files_.tree.nodes[static_cast<std::size_t>(node)].entry.IsFolder()) continue;
+    ++folders;
+    AddEntries(node, item, folders);
   }
 }
 
@@ -198,16 +316,14 @@ void FilesWindow::Fill() {
                      {u"Size", 0, u"8888888", taRightJustify},
                      {u"Modified", 0, u"8888-88-88 88:88:88", taLeftJustify},
                      {u"Attributes", 0, u"d-rhsa", taLeftJustify}});
-  const std::vector<fat12::Node>& nodes = files_.tree.nodes;
-  std::vector<TTreeNode*> made;
-  made.reserve(nodes.size());
+  tree_->SetColumnHint(kAttributes,
+                       u"d folder, r read-only, h hidden, s system, a archive; - not set");
   std::size_t folders = 0;
   tree_->BeginUpdate();
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    AddNode(static_cast<int>(i), made);
-    folders += nodes[i].entry.IsFolder() ? 1 : 0;
-  }
+  AddEntries(-1, nullptr, folders);
   tree_->EndUpdate();
+  tree_->FitColumnToShown(kName);
+  tree_->SetSortMark(sortColumn_, ascending_);
   UpdateCommands();
 
   const std::vector<fat12::Damage>& damage = files_.tree.damage;
@@ -221,7 +337,36 @@ void FilesWindow::Fill() {
     damage_->SetCaption(Utf8ToWide(text + "."));
     damage_->SetVisible(true);
   }
-  SetStatus(FilesAndFolders(nodes.size() - folders, folders));
+  SetStatus(FilesAndFolders(files_.tree.nodes.size() - folders, folders));
+}
+
+void FilesWindow::SortBy(int column) {
+  ascending_ = column == sortColumn_ ? !ascending_ : true;
+  sortColumn_ = column;
+  // The same folders open and the same entries selected, in the new order.
+  std::set<int> open;
+  std::set<int> selected;
+  for (int i = 0; i < tree_->Count(); ++i) {
+    const TTreeNode* node = tree_->Node(i);
+    if (node->Expanded()) open.insert(static_cast<int>(node->Data));
+    if (node->Selected()) selected.insert(static_cast<int>(node->Data));
+  }
+  tree_->Clear();
+  std::size_t folders = 0;
+  tree_->BeginUpdate();
+  AddEntries(-1, nullptr, folders);
+  tree_->EndUpdate();
+  // Folders open in the order added: each after the one it is in.
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* node = tree_->Node(i);
+    if (open.contains(static_cast<int>(node->Data))) node->SetExpanded(true);
+  }
+  for (int i = 0; i < tree_->Count(); ++i) {
+    TTreeNode* node = tree_->Node(i);
+    if (selected.contains(static_cast<int>(node->Data))) node->SetSelected(true);
+  }
+  tree_->SetSortMark(sortColumn_, ascending_);
+  UpdateCommands();
 }
 
 std::vector<int> FilesWindow::SelectedNodes() const {
@@ -247,7 +392,7 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
   std::size_t files = 0;
   std::size_t folders = 0;
   for (const fat12::ExtractItem& item : report.items) {
-    if ((item.status == fat12::ExtractStatus::kWritten) != written) continue;
+    if (Saved(item.status) != written || item.status == fat12::ExtractStatus::kExists) continue;
     const bool folder = files_.tree.nodes[static_cast<std::size_t>(item.node)].entry.IsFolder();
     (folder ? folders : files) += 1;
   }
@@ -255,9 +400,12 @@ std::string FilesWindow::Counted(const fat12::ExtractReport& report, bool writte
 }
 
 fat12::ExtractReport FilesWindow::Extract(const std::vector<int>& nodes, const fs::path& folder,
-                                          bool replace) const {
+                                          bool replace, std::vector<int> skip) const {
   return fat12::ExtractNodes(files_.area, files_.tree, nodes, folder,
-                             {.replace = replace, .keepOut = vrx::OwnFilesOf(files_.container)});
+                             {.replace = replace,
+                              .keepOut = vrx::OwnFilesOf(files_.container),
+                              .partial = true,
+                              .skip = std::move(skip)});
 }
 
 void FilesWindow::ExtractSelection() {
@@ -279,30 +427,59 @@ void FilesWindow::ExtractSelection() {
     return;
   }
 
-  fat12::ExtractReport report = Extract(nodes, folder, false);
+  fat12::ExtractReport report = Extract(nodes, folder, false, {});
   const auto inTheWay =
       ItemsWith(report, [](fat12::ExtractStatus s) { return s == fat12::ExtractStatus::kExists; });
   if (!inTheWay.empty()) {
-    const std::string question = "These are in " + shown + " already:\n" +
-                                 ItemLines(inTheWay, folder, false) +
-                                 "\n\nReplace them? No and Cancel write nothing.";
-    if (Ask(question, MB_ICONWARNING | MB_YESNOCANCEL) != IDYES) {
-      SetStatus("Nothing was extracted.");
-      return;
+    // One question for each name, until one answer is for all of them.
+    std::optional<bool> all;
+    std::vector<int> skip;
+    for (std::size_t i = 0; i < inTheWay.size(); ++i) {
+      bool replace = all.value_or(false);
+      if (!all) {
+        std::string text = ShownPath(inTheWay[i]->target.lexically_relative(folder)) + " is in " +
+                           shown + " already.";
+        if (inTheWay.size() > 1) {
+          text += " (" + std::to_string(i + 1) + " of " + std::to_string(inTheWay.size()) + ")";
+        }
+        const std::optional<int> choice =
+            Modal().Choose({Utf8ToWide(text + "\n\nReplace it with the disk's?"),
+                            kExtractCaption,
+                            MB_ICONWARNING,
+                            {u"Replace", u"Skip", u"Replace all", u"Skip all"}});
+        if (!choice) {
+          SetStatus("Nothing was extracted.");
+          return;
+        }
+        replace = *choice == 0 || *choice == 2;
+        if (*choice >= 2) all = replace;
+      }
+      if (!replace) skip.push_back(inTheWay[i]->node);
     }
-    report = Extract(nodes, folder, true);
+    report = Extract(nodes, folder, true, skip);
   }
 
-  const auto failed =
-      ItemsWith(report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
-  const std::size_t written = report.items.size() - failed.size();
-  SetStatus("Extracted to " + shown + ": " + Counted(report, true) +
-            (failed.empty() ? std::string() : "; " + Counted(report, false) + " could not be"));
-  if (!failed.empty()) {
-    std::string text =
-        "Not everything could be extracted to " + shown + ":\n" + ItemLines(failed, folder);
-    if (written > 0) text += "\n\nThe others were written.";
-    Ask(text, MB_ICONERROR);
+  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) {
+    return !Saved(s) && s != fat12::ExtractStatus::kExists;
+  });
+  const auto partial = ItemsWith(report, Partial);
+  const auto skipped =
+      ItemsWith(report, [](fat12::ExtractStatus s) { return s == fat12::ExtractStatus::kExists; });
+  const std::size_t written = report.items.size() - failed.size() - skipped.size();
+  std::string status = "Extracted to " + shown + ": " + Counted(report, true);
+  if (!partial.empty()) status += ", " + std::to_string(partial.size()) + " of them damaged";
+  if (!skipped.empty()) status += "; " + std::to_string(skipped.size()) + " left as they were";
+  if (!failed.empty()) status += "; " + Counted(report, false) + " could not be";
+  SetStatus(status);
+  if (!failed.empty() || !partial.empty()) {
+    std::vector<const fat12::ExtractItem*> named = failed;
+    named.insert(named.end(), partial.begin(), partial.end());
+    std::string text = (failed.empty() ? "Damaged files were extracted to " + shown +
+                                             " as far as they can be read:\n"
+                                       : "Not everything could be extracted to " + shown + ":\n") +
+                       ItemLines(named, folder);
+    if (!failed.empty() && written > 0) text += "\n\nThe others were written.";
+    Ask(text, failed.empty() ? MB_ICONWARNING : MB_ICONERROR);
   }
 }
 
@@ -318,12 +495,21 @@ std::vector<fs::path> FilesWindow::DragFiles() {
     return {};
   }
   const fs::path& folder = dir->Path();
-  const fat12::ExtractReport report = Extract(nodes, folder, false);
-  if (!report.Complete()) {
-    const auto failed = ItemsWith(
-        report, [](fat12::ExtractStatus s) { return s != fat12::ExtractStatus::kWritten; });
+  const fat12::ExtractReport report = Extract(nodes, folder, false, {});
+  const auto failed = ItemsWith(report, [](fat12::ExtractStatus s) { return !Saved(s); });
+  if (!failed.empty()) {
     Ask("The files cannot be dragged out:\n" + ItemLines(failed, folder), MB_ICONERROR);
     return {};  // the temporary folder goes with what was written into it
+  }
+  // No box while the mouse drags: the line below the tree says what is damaged.
+  const auto partial = ItemsWith(report, Partial);
+  if (!partial.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < partial.size() && i < kNamedItems; ++i) {
+      names += (i > 0 ? ", " : "") + ShownPath(partial[i]->target.lexically_relative(folder));
+    }
+    if (partial.size() > kNamedItems) names += ", ...";
+    SetStatus("Dragged out as far as it can be read (damaged): " + names);
   }
   std::vector<fs::path> paths;
   for (const fat12::ExtractItem& item : report.items) {

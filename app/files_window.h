@@ -31,11 +31,23 @@ class FilesWindow : public vcl::TForm {
   ~FilesWindow() override;
 
   int Position() const { return position_; }
-  // Shows `files` (the same disk read anew) in place of what it showed.
-  void ShowFiles(diskimage::DiskFiles files);
+  // What it shows: the disk as it was read.
+  const diskimage::DiskFiles& DiskShown() const { return files_; }
+  // Shows `files` (the same disk read anew) in place of what it showed; `note` (UTF-8), when
+  // given, stands in the line below the tree after the counts.
+  void ShowFiles(diskimage::DiskFiles files, const std::string& note = {});
+
+  // Selects the file or folder at `path` (UTF-8, from the disk's root), its folders opened and
+  // its row in view; false when the disk has none.
+  bool Reveal(const std::string& path);
+  // Ctrl+F: asks for a name or pattern (as the main window's find takes them), selects every
+  // entry that matches and shows the first; F3: shows the next one, going round.
+  void FindOnDisk();
+  void FindNextOnDisk();
 
   // Extract…: asks for a folder and writes the selected files and folders (with all they hold)
-  // into it. Asks before anything there is replaced; says what could not be written.
+  // into it. Asks of each name there already whether to replace it (Replace, Skip, Replace all,
+  // Skip all; closing the question writes nothing); says what could not be written.
   void ExtractSelection();
 
   // What a drag of the selection carries: the selected files and folders written into a fresh
@@ -68,6 +80,9 @@ class FilesWindow : public vcl::TForm {
       OnWriteDisk;
   // Files dropped on the window are put onto the disk.
   void Dispatch(vcl::TMessage& Message) override;
+  // Sorts the entries of each folder by the column (its header clicked), ascending, or the other
+  // way when they are sorted by it already; folders first, names in natural order.
+  void SortBy(int column);
 
   // The nodes of the tree that the selection holds, in the tree's order.
   std::vector<int> SelectedNodes() const;
@@ -81,12 +96,16 @@ class FilesWindow : public vcl::TForm {
 
  private:
   void Fill();
-  void AddNode(int node, std::vector<vcl::TTreeNode*>& made);
-  // "2 files, 1 folder": of the report's items that were written, or that were not.
+  vcl::TTreeNode* AddNode(int node, vcl::TTreeNode* parent);
+  void AddEntries(int folder, vcl::TTreeNode* parent, std::size_t& folders);
+  // "2 files, 1 folder": of the report's items that were written, or that could not be (those
+  // left as they were aside).
   std::string Counted(const diskimage::fat12::ExtractReport& report, bool written) const;
-  // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way.
+  // Writes `nodes` into `folder`; without `replace` nothing at all when anything is in the way,
+  // with it all but the files `skip`.
   diskimage::fat12::ExtractReport Extract(const std::vector<int>& nodes,
-                                          const std::filesystem::path& folder, bool replace) const;
+                                          const std::filesystem::path& folder, bool replace,
+                                          std::vector<int> skip) const;
   void SetStatus(const std::string& utf8);
   // One change of the disk: made on a writer over the disk as read, asked about where a name
   // exists (and made again replacing), written in place, the disk read and shown anew. False
@@ -100,6 +119,9 @@ class FilesWindow : public vcl::TForm {
       std::function<DiskChange(diskimage::fat12::DiskWriter&, diskimage::fat12::IfExists)>;
   bool ChangeDisk(const DiskChangeFn& change, const std::string& done);
   void UpdateCommands();
+  // The nodes of the tree in the order it shows them, folders open or not.
+  std::vector<vcl::TTreeNode*> ShownOrder() const;
+  void ShowFound();
 
   int position_;
   diskimage::DiskFiles files_;
@@ -116,5 +138,10 @@ class FilesWindow : public vcl::TForm {
   vcl::TMenuItem* renameItem_;
   vcl::WideString lastAddFolder_;  // where the last Add files… chose
   vcl::WideString lastFolder_;     // where the last Extract… wrote
+  vcl::WideString findText_;       // what Ctrl+F asked for last
+  std::vector<int> found_;         // the nodes it matched, in the tree's order
+  std::size_t foundShown_ = 0;     // the one shown last
+  int sortColumn_ = -1;            // -1: the disk's own order
+  bool ascending_ = true;
   std::vector<std::unique_ptr<TemporaryFolder>> drags_;
 };

@@ -244,11 +244,9 @@ bool TForm1::WriteDiskFiles(FilesWindow* window, const fs::path& container,
   const actions::ChangeResult result = RunRewrite(path, [&](const actions::ProgressFn& progress) {
     return actions::WriteDiskChanges(container, position, writer, progress);
   });
-  // Nothing moved: the window still shows that line's disk (the list let go of it when it was
-  // read anew).
-  if (container == NativePath(ContainerPath)) {
-    filesWindows_.push_back(window);
-    if (position < ListBox1->Items->Count()) ListBox1->SetItemIndex(position);
+  // Nothing moved: the line of the window's disk stays the one selected.
+  if (container == NativePath(ContainerPath) && position < ListBox1->Items->Count()) {
+    ListBox1->SetItemIndex(position);
   }
   return result.made;
 }

@@ -21,7 +21,7 @@ class FindBar::Search final : public diskimage::FindListener {
     std::vector<Hit> hits;
     int position = 0;
     int total = 0;
-    int damaged = 0;
+    std::vector<int> damaged;  // the positions of disks found damaged since the last batch
     bool finished = false;
     diskimage::FindResult result;
   };
@@ -68,7 +68,7 @@ class FindBar::Search final : public diskimage::FindListener {
   }
   void Damaged(int position, const diskimage::fat12::Damage& /*damage*/) override {
     const std::lock_guard lock(mutex_);
-    if (position != lastDamaged_) ++pending_.damaged;
+    if (position != lastDamaged_) pending_.damaged.push_back(position);
     lastDamaged_ = position;
   }
   void Progress(int position, int total) override {
@@ -115,7 +115,7 @@ FindBar::FindBar(TForm1& form) : TComponent(&form), form_(form) {
   label->SetParent(bar_);
   field_ = new TEdit(&form);
   field_->SetTextHint(u"name, label or file (*.exe)");
-  field_->SetConstraints(0, 260);
+  field_->SetConstraints(260, 260);  // as wide whatever the text beside it says
   field_->SetHint(
       u"Disks whose name or label, or one of whose files, matches. Case and diacritics do not "
       u"count; * ? [...] match whole names, a / paths. Enter or F3: the next one.");
@@ -155,6 +155,14 @@ bool FindBar::Searching() const {
   return search_ && !finished_;
 }
 
+std::optional<std::string> FindBar::ShownPath(int position) const {
+  if (!lastShown_ || lastShown_->position != position ||
+      lastShown_->what == diskimage::FindMatch::What::kDisk) {
+    return std::nullopt;
+  }
+  return lastShown_->path;
+}
+
 std::string FindBar::Info() const {
   return WideToUtf8(info_->Caption());
 }
@@ -168,7 +176,10 @@ void FindBar::Open() {
 }
 
 void FindBar::Close() {
+  // The match selected stays the one a files window opened now shows.
+  std::optional<Hit> shown = std::move(lastShown_);
   Stop();
+  lastShown_ = std::move(shown);
   bar_->SetVisible(false);
   escape_->SetEnabled(false);
   form_.ListBox1->SetFocus();
@@ -178,10 +189,12 @@ void FindBar::Stop() {
   search_.reset();
   searchedText_.clear();
   hits_.clear();
+  disks_ = 0;
   finished_ = false;
-  wanted_.reset();
+  wantedFrom_.reset();
   shown_.reset();
-  damaged_ = 0;
+  lastShown_.reset();
+  damaged_.clear();
   failure_.clear();
   progress_->SetVisible(false);
   info_->SetCaption({});
@@ -205,7 +218,14 @@ void FindBar::FindNext() {
     escape_->SetEnabled(true);
   }
   if (!search_ || text != searchedText_) Start(text);
-  GoAfter(form_.ListBox1->ItemIndex());
+  const int line = form_.ListBox1->ItemIndex();
+  // On the line of the match shown last, the next match (in the same disk first); on any other
+  // line, the first match of a line after it.
+  if (shown_ && hits_[*shown_].position == line) {
+    GoFrom(*shown_ + 1, line - 1);
+  } else {
+    GoFrom(0, line);
+  }
 }
 
 void FindBar::Start(const WideString& text) {
@@ -223,9 +243,10 @@ void FindBar::Deliver(int id) {
   if (!search_ || search_->Id() != id) return;  // a search stopped since
   Search::Batch batch = search_->Take();
   for (Hit& hit : batch.hits) {
-    if (hits_.empty() || hits_.back().position != hit.position) hits_.push_back(std::move(hit));
+    if (hits_.empty() || hits_.back().position != hit.position) ++disks_;
+    hits_.push_back(std::move(hit));
   }
-  damaged_ += batch.damaged;
+  damaged_.insert(damaged_.end(), batch.damaged.begin(), batch.damaged.end());
   if (batch.total > 0) {
     progress_->SetRange(0, batch.total);
     progress_->SetPosition(batch.position);
@@ -240,21 +261,22 @@ void FindBar::Deliver(int id) {
     }
   }
   // A command under way reads the selection (Move moves the selected disk): it is left alone.
-  if (wanted_ && !Application->Busy()) GoAfter(*wanted_);
+  if (wantedFrom_ && !Application->Busy()) GoFrom(wantedFrom_->first, wantedFrom_->second);
   ShowInfo();
 }
 
-void FindBar::GoAfter(int line) {
+void FindBar::GoFrom(std::size_t from, int line) {
   const int lines = form_.ListBox1->Items->Count();
   const auto listed = [lines](const Hit& hit) { return hit.position < lines; };
-  const auto next = std::ranges::find_if(
-      hits_, [&](const Hit& hit) { return hit.position > line && listed(hit); });
-  wanted_.reset();
+  const auto start = hits_.begin() + static_cast<std::ptrdiff_t>(std::min(from, hits_.size()));
+  const auto next = std::find_if(
+      start, hits_.end(), [&](const Hit& hit) { return hit.position > line && listed(hit); });
+  wantedFrom_.reset();
   shown_.reset();
   if (next != hits_.end()) {
     Select(static_cast<std::size_t>(next - hits_.begin()), false);
   } else if (!finished_) {
-    wanted_ = line;  // the search may find one yet
+    wantedFrom_ = {from, line};  // the search may find one yet
   } else if (const auto first = std::ranges::find_if(hits_, listed); first != hits_.end()) {
     Select(static_cast<std::size_t>(first - hits_.begin()), true);
   }
@@ -263,6 +285,7 @@ void FindBar::GoAfter(int line) {
 
 void FindBar::Select(std::size_t hit, bool fromTheTop) {
   shown_ = hit;
+  lastShown_ = hits_[hit];
   shownFromTheTop_ = fromTheTop;
   const int line = hits_[hit].position;
   form_.ListBox1->SetItemIndex(line);
@@ -273,7 +296,7 @@ void FindBar::ShowInfo() {
   std::string text;
   if (!failure_.empty()) {
     text = failure_;
-  } else if (wanted_) {
+  } else if (wantedFrom_) {
     text = "Searching\u2026";
   } else if (shown_) {
     const Hit& hit = hits_[*shown_];
@@ -291,16 +314,28 @@ void FindBar::ShowInfo() {
     }
     std::string notes;
     if (finished_) {
-      notes = std::to_string(*shown_ + 1) + " of " + std::to_string(hits_.size()) +
-              (hits_.size() == 1 ? " disk" : " disks");
+      // By disks while each has one match; by matches once a disk has several.
+      notes = std::to_string(*shown_ + 1) + " of " + std::to_string(hits_.size());
+      if (disks_ == static_cast<int>(hits_.size())) {
+        notes += hits_.size() == 1 ? " disk" : " disks";
+      } else {
+        notes += " matches in " + std::to_string(disks_) + (disks_ == 1 ? " disk" : " disks");
+      }
     }
     if (shownFromTheTop_) notes += (notes.empty() ? "" : "; ") + std::string("from the top");
     if (!notes.empty()) text += "  (" + notes + ')';
   } else if (finished_) {
-    text = hits_.empty() ? "No disk matches" : std::to_string(hits_.size()) + " disk(s) match";
+    text = hits_.empty() ? "No disk matches" : std::to_string(disks_) + " disk(s) match";
   }
-  if (finished_ && damaged_ > 0) {
-    text += "; " + std::to_string(damaged_) + " damaged disk(s) searched in part";
+  if (finished_ && !damaged_.empty()) {
+    // The damaged ones by their positions, so that the user can look at them.
+    constexpr std::size_t kNamed = 8;
+    text += "; " + std::to_string(damaged_.size()) +
+            (damaged_.size() == 1 ? " damaged disk" : " damaged disks") + " searched in part: ";
+    for (std::size_t i = 0; i < damaged_.size() && i < kNamed; ++i) {
+      text += (i > 0 ? ", " : "") + std::to_string(damaged_[i]);
+    }
+    if (damaged_.size() > kNamed) text += ", \u2026";
   }
   info_->SetCaption(Utf8ToWide(text));
 }

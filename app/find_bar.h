@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diskimage/disk_find.h"
@@ -36,9 +37,11 @@ class FindBar : public vcl::TComponent {
   void Open();
   // Stops the search and hides the bar; the focus goes back to the list.
   void Close();
-  // Selects and shows the next line after the selected one (from the top when none is) whose
-  // disk matches the field's text, going round to the first one after the last. The container
-  // is searched when the text is new: the line is selected as soon as the search finds it.
+  // Selects and shows the next match of the field's text: on the line of the match shown last,
+  // the next file or folder of that disk that matches, else the first of the next matching
+  // line after the selected one (from the top when none is), going round after the last. The
+  // container is searched when the text is new: the line is selected as soon as the search finds
+  // it.
   void FindNext();
   // Stops a search under way and forgets its matches, which name lines of the list as it was:
   // called before the container is changed or listed again.
@@ -48,6 +51,11 @@ class FindBar : public vcl::TComponent {
   void ListingChanged();
   // The bytes the finds of this listing keep (read on the window's thread, no search under way).
   std::uint64_t CachedBytes() const { return cache_.Bytes(); }
+
+  // The file or folder of the match selected last (its path from the disk's root, UTF-8), when
+  // that match is a file or folder of the disk at `position`; kept when the bar is closed, and
+  // forgotten when the list changes.
+  std::optional<std::string> ShownPath(int position) const;
 
   // Whether a search is under way: begun, and not all it found has been taken in yet.
   bool Searching() const;
@@ -70,9 +78,9 @@ class FindBar : public vcl::TComponent {
   void Start(const vcl::WideString& text);
   // What the search `id` found since the last delivery (a search stopped since gets nothing).
   void Deliver(int id);
-  // Selects the first match after `line` or, once the search is over, the first of all; else
-  // waits for the search to find one.
-  void GoAfter(int line);
+  // Selects the first match from the hit `from` on of a listed line after `line` or, once the
+  // search is over, the first of all; else waits for the search to find one.
+  void GoFrom(std::size_t from, int line);
   void Select(std::size_t hit, bool fromTheTop);
   // Says what the bar knows: the line it selected and why, that it searches, how many match.
   void ShowInfo();
@@ -91,11 +99,14 @@ class FindBar : public vcl::TComponent {
   std::unique_ptr<Search> search_;
   int lastId_ = 0;
   vcl::WideString searchedText_;  // the text the matches are for
-  std::vector<Hit> hits_;         // the first match of each disk that matched, in position order
+  std::vector<Hit> hits_;         // every match, in position order, a disk's in its order
+  int disks_ = 0;                 // the disks the matches are in
   bool finished_ = false;         // the search has ended: hits_ is every match
-  std::optional<int> wanted_;     // FindNext waits for a match after this line
+  // FindNext waits for a match from this hit on, of a line after this one.
+  std::optional<std::pair<std::size_t, int>> wantedFrom_;
   std::optional<std::size_t> shown_;  // the hit selected last
+  std::optional<Hit> lastShown_;      // the same, kept when the bar closes
   bool shownFromTheTop_ = false;
-  int damaged_ = 0;      // disks whose files could be searched only in part
-  std::string failure_;  // UTF-8: why the container could not be searched
+  std::vector<int> damaged_;  // the disks whose files could be searched only in part
+  std::string failure_;       // UTF-8: why the container could not be searched
 };

@@ -65,6 +65,7 @@ bool TForm1::StartListing(const AnsiString& path) {
         DiskCount = listing_.scan.diskCount;
         RestoreView(true);
         if (listing_.scan.listing) ShowFailure(listing_.scan.listing, path);
+        CheckFilesWindows();  // the files windows open follow their disks
       }
       UpdatePanel();
       return true;
@@ -87,6 +88,7 @@ void TForm1::ListingArrived() {
     RestoreView(true);
     UpdatePanel();
     if (listing_.scan.listing) ShowFailure(listing_.scan.listing, ContainerPath);
+    CheckFilesWindows();  // the files windows open follow their disks
     return;
   }
   RestoreView(false);
@@ -149,6 +151,7 @@ void TForm1::ShowListing(actions::Listing listing) {
   ListBox1->SetTopIndex(top);
   Image1->SetEnabled(true);
   UpdatePanel();
+  CheckFilesWindows();
 }
 
 void TForm1::NoteOutsideChange() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <random>
@@ -109,8 +110,12 @@ std::string Numbered(std::string_view name, int n, Measure measure) {
 
 // A copy of what the disk keeps: written and closed, not synced file by file (hundreds of
 // syncs would make a user wait long on a slow card, and the disk still holds every byte).
-bool WriteWhole(files::OutputFile& out, std::span<const std::uint8_t> bytes) {
-  return out.Write(bytes) && out.Close();
+// The file keeps the disk's time where it has one (a file system that keeps none is no failure).
+bool WriteWhole(files::OutputFile& out, std::span<const std::uint8_t> bytes,
+                std::optional<std::int64_t> modified) {
+  if (!out.Write(bytes)) return false;
+  if (modified) out.SetModified(*modified);
+  return out.Close();
 }
 
 // A name in `folder` that nobody can foresee, for the file that is to replace another there.
@@ -127,6 +132,7 @@ fs::path TemporaryName(const fs::path& folder) {
 // Writes `bytes` under a fresh name beside `target` and renames that file over it, so that a
 // failure leaves what is there as it was; the fresh file never outlives a failure.
 ExtractStatus ReplaceWith(const fs::path& target, std::span<const std::uint8_t> bytes,
+                          std::optional<std::int64_t> modified,
                           std::optional<files::FileIdentity>& made) {
   for (int i = 0; i < kTemporaryTries; ++i) {
     files::Creation created = files::CreateExclusive(TemporaryName(target.parent_path()), true);
@@ -134,6 +140,7 @@ ExtractStatus ReplaceWith(const fs::path& target, std::span<const std::uint8_t> 
     if (created.status != files::CreateStatus::kCreated) return ExtractStatus::kCannotCreate;
     files::OutputFile& out = *created.file;
     if (!out.Write(bytes)) return ExtractStatus::kCannotWrite;
+    if (modified) out.SetModified(*modified);
     // The name is replaced (a link too, never written through).
     if (out.RenameOver(target) != files::RenameStatus::kRenamed) {
       out.Remove();
@@ -219,7 +226,8 @@ class Extraction {
           return Attempt::kDone;
         }
         if (made) ours_.insert(*made);
-        status = WriteWhole(out, bytes) ? ExtractStatus::kWritten : ExtractStatus::kCannotWrite;
+        status = WriteWhole(out, bytes, modified_) ? ExtractStatus::kWritten
+                                                   : ExtractStatus::kCannotWrite;
         return Attempt::kDone;
       }
       case files::CreateStatus::kTaken:
@@ -259,6 +267,9 @@ class Extraction {
                                                    : ExtractStatus::kExists;
     return Attempt::kDone;
   }
+
+  // The time the next file placed takes (nothing: the moment it is written).
+  void SetModified(std::optional<std::int64_t> modified) { modified_ = modified; }
 
   // Places the item's node in the folder `into` (its path for the system; `folderKey` its
   // item) under its own name or, where that is ours already, the next free number; a name its
@@ -352,7 +363,7 @@ class Extraction {
     if (!options_.replace) return ExtractStatus::kExists;
     if (facts && facts->readOnly) return ExtractStatus::kReadOnly;
     std::optional<files::FileIdentity> made;
-    const ExtractStatus status = ReplaceWith(path, bytes, made);
+    const ExtractStatus status = ReplaceWith(path, bytes, modified_, made);
     if (made) ours_.insert(*made);
     return status;
   }
@@ -369,6 +380,7 @@ class Extraction {
   KeptOut keptOut_;
   std::set<files::FileIdentity> ours_;
   std::map<std::pair<std::size_t, std::u32string>, int> nextNumber_;
+  std::optional<std::int64_t> modified_;
 };
 
 // The nodes to write, parents first: each chosen node with all it holds.
@@ -429,6 +441,26 @@ fs::path PathFromUtf8(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::optional<std::int64_t> LocalSeconds(const DosTime& time) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > kDays[time.month - 1] ||
+      time.hour > 23 || time.minute > 59 || time.second > 59) {
+    return std::nullopt;
+  }
+  std::tm local{};
+  local.tm_year = time.year - 1900;
+  local.tm_mon = time.month - 1;
+  local.tm_mday = time.day;
+  local.tm_hour = time.hour;
+  local.tm_min = time.minute;
+  local.tm_sec = time.second;
+  local.tm_isdst = -1;  // as the calendar had it that day
+  const std::time_t seconds = std::mktime(&local);
+  // mktime moves a 29 February of a common year on to March.
+  if (seconds == static_cast<std::time_t>(-1) || local.tm_mday != time.day) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
+
 bool ExtractReport::Complete() const {
   return std::ranges::all_of(
       items, [](const ExtractItem& item) { return item.status == ExtractStatus::kWritten; });
@@ -483,19 +515,31 @@ ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& t
       failedFolder[i] = node.entry.IsFolder();
       continue;
     }
+    if (!node.entry.IsFolder() &&
+        std::ranges::find(options.skip, item.node) != options.skip.end() &&
+        extraction.InTheWay(parentPath(i) / PathFromUtf8(SafeFileName(node.entry.name)), false)) {
+      item.status = ExtractStatus::kExists;
+      item.target /= PathFromUtf8(SafeFileName(node.entry.name));
+      continue;
+    }
     if (node.entry.IsFolder()) {
       paths[i] = extraction.Place(item, parentPath(i), parentItem[i], {});
       failedFolder[i] = item.status != ExtractStatus::kWritten;
       continue;
     }
     const FileBytes file = ReadFileBytes(area, *tree.volume, node.entry);
-    if (file.problem != Problem::kNone) {
+    if (file.problem != Problem::kNone && !options.partial) {
       item.status = ExtractStatus::kDamaged;
       item.damage = file.problem;
       item.target /= PathFromUtf8(SafeFileName(node.entry.name));
       continue;
     }
+    extraction.SetModified(LocalSeconds(node.entry.modified));
     paths[i] = extraction.Place(item, parentPath(i), parentItem[i], file.bytes);
+    if (file.problem != Problem::kNone && item.status == ExtractStatus::kWritten) {
+      item.status = ExtractStatus::kPartial;
+      item.damage = file.problem;
+    }
   }
   return report;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ enum class ExtractStatus {
   kOwnFile,       // the name is the container's, or a file of its own beside it: never written
   kDevice,        // a device (or a named pipe) stands at the name: never written or replaced
   kReadOnly,      // a read-only file stands there, which the system does not let a file replace
+  kPartial,       // the file's clusters are damaged: written as far as they can be read
 };
 
 struct ExtractItem {
@@ -59,15 +61,25 @@ struct ExtractOptions {
   // Names never written or replaced, however the folder spells them: the container the disk
   // came from and its own files (vrx::OwnFilesOf).
   std::vector<std::filesystem::path> keepOut = {};
+  // Write a damaged file as far as its clusters can be read (kPartial) rather than leave it out.
+  bool partial = false;
+  // Files left as they are where something stands at their names already (kExists): those the
+  // user chose to skip when asked about each.
+  std::vector<int> skip = {};
 };
+
+// The moment a disk's date and time (local time, as DOS keeps it) stand for, in seconds since
+// 1970-01-01 UTC; nothing for a date no calendar has (a month 0, a 30 February).
+std::optional<std::int64_t> LocalSeconds(const DosTime& time);
 
 // Writes the nodes `chosen` of `tree` (a folder with all it holds, its folders kept) into
 // `folder`, which must exist. Each file is created anew where nothing stands, as the folder
 // matches names; where the folder holds the name already for another file of this extraction
 // (names that differ in case where the folder ignores it, a short name's alias), the next free
 // "name (2).ext" is taken. Without options.replace nothing at all is written when any target
-// is there already (those are kExists, the others kNotStarted). A damaged file is left out; the
-// others are still written.
+// is there already (those are kExists, the others kNotStarted). A damaged file is left out, or
+// with options.partial written as far as it reads; the others are still written. Each file
+// written takes the date and time the disk gives it.
 ExtractReport ExtractNodes(std::span<const std::uint8_t> area, const DiskTree& tree,
                            std::span<const int> chosen, const std::filesystem::path& folder,
                            const ExtractOptions& options);

@@ -3,7 +3,8 @@
 # server, as a user at a screen works it: Xvfb with the openbox window manager, Wine's X11
 # driver in a prefix of its own, real key presses (xdotool), a real XDND drop of two files
 # (one with a Czech name) from another program (the Linux build's (default: build) drag source),
-# and the container they leave against the one the Linux vrx makes by the same commands. Leaves
+# and the container they leave against the one the Linux vrx makes by the same commands, and a
+# drag out of the files window's tree onto a drop target. Leaves
 # a screenshot of the window in the build folder (display-check/window.png). Without Xvfb,
 # openbox, xdotool or ImageMagick it says which is missing and checks nothing.
 set -euo pipefail
@@ -136,4 +137,14 @@ xdotool key --clearmodifiers alt+F4
 status=0
 wait "$tools" || status=$?
 [ "$status" -eq 0 ] || fail "vrek-tools.exe ended with status $status after Alt+F4"
-say "Alt+F4 closed it, status 0; done in $((SECONDS - started)) s"
+say "Alt+F4 closed it, status 0"
+
+# A drag out of the files window's tree on this display, as far as Wine shows one (Wine 8.0 is
+# no XDND drag source, so the target is a window of the same program): the data object hands the
+# target the files by their full names.
+"$loader" "$windows/tests/vcl/win32/test_vcl_win32.exe" --gtest_filter='DragOut.*' \
+  >"$work/drag-out.log" 2>&1 || { cat "$work/drag-out.log"; fail "the drag out failed"; }
+grep -q '^\[       OK \] DragOut\.' "$work/drag-out.log" ||
+  { cat "$work/drag-out.log"; fail "the drag out did not run"; }
+say "a drag out of the tree handed its files to a drop target on the display"
+say "done in $((SECONDS - started)) s"

@@ -146,4 +146,35 @@ done
 cmp "$kept/after.vrx" "$kept/linux.vrx" ||
   fail "vrek-tools.exe left another container than the Linux vrx makes"
 say "vrek-tools.exe under Wine left the container that the Linux vrx makes, byte for byte"
+
+# ---- the files window under Wine against mtools: a floppy made on Linux by mkfs.fat and mcopy
+# (long Czech names, short ones in code page 852, nested and empty folders, an empty file, a file
+# of many clusters), listed by mdir and copied out again by mcopy; the test holds the window's
+# tree under Wine against mdir's listing, and its extraction of the whole disk against the copy
+# (names, folders, sizes, bytes, and the files' times, which mcopy -m keeps).
+sample=$work/mtools-sample
+tree=$sample/tree
+mkdir -p "$tree/Hry řeší/Akční/Vnořená" "$tree/PRÁZDNÁ" "$sample/mcopy"
+pattern 3000 >"$tree/Hry řeší/Akční/Příliš dlouhé jméno souboru s háčky a čárkami.txt"
+pattern 700 >"$tree/Hry řeší/Logické hry.TXT"
+: >"$tree/Hry řeší/Akční/Vnořená/PRÁZDNÝ"
+pattern 1025 >"$tree/Hry řeší/Akční/Vnořená/soubor.bin"
+pattern 512 >"$tree/README.TXT"
+pattern 40000 >"$tree/Žluťoučký kůň.dat"
+printf 'default_codepage=852\nmtools_skip_check=1\n' >"$sample.mtoolsrc"
+export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=$sample.mtoolsrc
+"$mkfs" -C -F 12 -n SBIRKA "$sample/sample.img" 720 >/dev/null
+mcopy -s -m -i "$sample/sample.img" "$tree"/* ::/ || fail "mcopy could not fill the sample floppy"
+mcopy -s -m -n -i "$sample/sample.img" '::/*' "$sample/mcopy/" || fail "mcopy could not copy it out"
+mdir -/ -a -i "$sample/sample.img" :: >"$sample/mdir.txt" || fail "mdir could not list it"
+(cd "$sample" && "$linux/cli/vrx" create sample.vrx 0 1 &&
+  "$linux/cli/vrx" import sample.vrx 0 sample.img --rewrite --yes) >"$sample.log" 2>&1 ||
+  fail "the sample container could not be made"
+VREK_MTOOLS_SAMPLE=$sample "$source/cmake/wine-window-run.sh" "$windows/wine-window" \
+  "$windows/tests/window/test_window.exe" \
+  --gtest_filter=ExtractAllTest.ARealFloppyComesOutAsMtoolsCopiesIt >>"$sample.log" 2>&1 ||
+  { cat "$sample.log"; fail "the files window under Wine listed or extracted another tree"; }
+grep -q '^\[       OK \] ExtractAllTest.ARealFloppyComesOutAsMtoolsCopiesIt' "$sample.log" ||
+  { cat "$sample.log"; fail "the comparison with mtools did not run"; }
+say "the files window under Wine listed the floppy mtools made as mdir does and extracted it as mcopy copies it out"
 say "done in $((SECONDS - started)) s"

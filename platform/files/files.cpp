@@ -566,6 +566,12 @@ bool OutputFile::Finish() {
   return false;
 }
 
+bool OutputFile::SetModified(std::int64_t seconds) {
+  if (fd_ < 0) return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  return ::futimens(fd_, times) == 0;
+}
+
 bool OutputFile::Close() {
   if (fd_ < 0) return false;
   const bool ours = created_ && StillAtPath();

@@ -352,6 +352,11 @@ class OutputFile {
   // false is returned.
   bool Close();
 
+  // Sets the file's modification time to `seconds` since 1970-01-01 UTC, through the open file
+  // (POSIX futimens; Win32 SetFileTime), so that the name is never followed again. False when
+  // the system refuses it.
+  bool SetModified(std::int64_t seconds);
+
   const std::filesystem::path& Path() const { return path_; }
 
   // Which file this is (POSIX fstat; Win32 GetFileInformationByHandle). Nothing once closed.

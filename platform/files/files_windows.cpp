@@ -786,6 +786,15 @@ bool OutputFile::Finish() {
   return kept_;
 }
 
+bool OutputFile::SetModified(std::int64_t seconds) {
+  if (fd_ < 0) return false;
+  // FILETIME counts 100 ns from 1601-01-01.
+  constexpr std::int64_t kFrom1601 = 11'644'473'600;
+  const auto ticks = static_cast<std::uint64_t>(seconds + kFrom1601) * 10'000'000u;
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return SetFileTime(HandleOf(fd_), nullptr, nullptr, &time) != 0;
+}
+
 bool OutputFile::Close() {
   if (fd_ < 0) return false;
   // Closing a handle reports nothing of the data (the writes were checked): it is kept.

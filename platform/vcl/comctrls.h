@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/controls.h"
@@ -87,6 +88,8 @@ class TTreeNode {
   void SetSelected(bool selected);
   bool Expanded() const;
   void SetExpanded(bool expanded);
+  // Opens the folders above it and scrolls its row into view.
+  void MakeVisible();
 
   std::intptr_t Data = 0;  // the program's own
 
@@ -123,6 +126,21 @@ class TTreeView : public TControl {
 
   // The menu of the tree, wherever it is asked for in it.
   void SetPopupMenu(TPopupMenu* menu);
+
+  // After SetColumns: the tooltip of a column's header; and a column made as wide as the widest
+  // text of the rows shown (their indentation and image included), and so again as folders open
+  // and close, never narrower than its caption.
+  void SetColumnHint(int column, const WideString& hint);
+  void FitColumnToShown(int column);
+  // The header's arrow: on `column` (-1: none), pointing up for an ascending order.
+  void SetSortMark(int column, bool ascending);
+  // What the window system shows: the column of the arrow (-1: none) and whether it points up;
+  // a column's width in pixels and its header's tooltip.
+  std::pair<int, bool> SortMark() const;
+  int ColumnWidth(int column) const;
+  WideString ColumnHint(int column) const;
+  // A click on a column's header.
+  std::function<void(int column)> OnColumnClick;
   // The selection changed.
   TNotifyEvent OnChange;
   // The user drags the selection out: the files it carries (nothing: no drag), through the

@@ -57,6 +57,9 @@ class TForm : public TComponent {
   int ClientWidth() const;
   int ClientHeight() const;
   void SetPosition(TPosition position);
+  // Where SetPosition puts the form when it is first shown, moved by this many pixels (as
+  // designed, scaled as the rest; the form stays on the screen's work area).
+  void SetPositionOffset(int dx, int dy);
   void SetFont(const std::string& family, int pointSize);
   void SetMenu(TMainMenu* menu);
 
@@ -98,6 +101,8 @@ class TForm : public TComponent {
   AnsiString caption_;
   WideString captionW_;
   TPosition position_ = poDesigned;
+  int offsetX_ = 0;
+  int offsetY_ = 0;
   bool shownOnce_ = false;
 };
 

@@ -77,6 +77,15 @@ struct PopupRequest {
   int y = 0;
 };
 
+// A question answered by one of buttons of its own ("Replace", "Skip", "Replace all", "Skip
+// all"): the first is the default; Esc and closing choose none.
+struct ChoiceRequest {
+  WideString text;
+  WideString caption;
+  int flags = MB_ICONWARNING;  // the icon
+  std::vector<WideString> buttons;
+};
+
 // One long operation's progress dialog (shown only when it runs for more than about 0.5 s, and
 // never once the session has ended: end it before anything else is shown).
 class ProgressSession {
@@ -107,6 +116,8 @@ class ModalSeam {
   // `title` and `label` say what is being written. The dialog is gone when the session is.
   virtual std::unique_ptr<ProgressSession> BeginProgress(const WideString& title,
                                                          const WideString& label) = 0;
+  // The index of the button chosen; nothing on Esc or closing.
+  virtual std::optional<int> Choose(const ChoiceRequest& request) = 0;
 };
 
 // The seam in force: the real dialogs unless a test installed another.

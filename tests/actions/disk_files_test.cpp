@@ -71,3 +71,54 @@ TEST_F(FilesOnDisk, AContainerThatCannotBeOpenedCannotBeRead) {
 
 }  // namespace
 }  // namespace actions_test
+
+namespace actions_test {
+namespace {
+
+struct ShownRow {
+  const char* name;
+  Bytes now;  // the slot at position 1 when the container is listed again
+  actions::ShownDiskChange change;
+  std::string text;
+};
+
+class ShownDisk : public rewrite_test::Workspace, public ::testing::WithParamInterface<ShownRow> {};
+
+// A files window's disk after the container was listed anew: the same bytes stay, another disk
+// whose files can be shown is listed again, anything else closes the window, each said so.
+TEST_P(ShownDisk, StaysIsListedAgainOrCloses) {
+  const ShownRow& row = GetParam();
+  const std::filesystem::path container = dir_ / "disky.vrx";
+  WriteBytes(container, Cat({testing_support::MakeBlankSlot(), Fat12Disk()}));
+  const diskimage::DiskFiles shown = diskimage::ReadDiskFiles(container, 1);
+  ASSERT_EQ(shown.status, diskimage::DiskFilesStatus::kRead);
+  WriteBytes(container, Cat({testing_support::MakeBlankSlot(), row.now}));
+  const actions::ShownDiskCheck check =
+      actions::CheckShownDisk(shown, diskimage::ReadDiskFiles(container, 1), 1);
+  EXPECT_EQ(check.change, row.change);
+  EXPECT_EQ(check.text, row.text);
+}
+
+Bytes OtherFat12Disk() {
+  testing_support::Fat12Image disk("JINA");
+  auto root = disk.Root();
+  disk.AddFile(root, "OTHER   TXT", u"", testing_support::Pattern(10, 9));
+  return testing_support::MakeSlot({}, disk.Data());
+}
+
+const ShownRow kShownRows[] = {
+    {"TheSameDisk", Fat12Disk(), actions::ShownDiskChange::kSame, ""},
+    {"AnotherFat12Disk", OtherFat12Disk(), actions::ShownDiskChange::kListAgain,
+     "the disk 1 changed and is listed again"},
+    {"ABlankDisk", testing_support::MakeBlankSlot(), actions::ShownDiskChange::kClose,
+     "The disk 1 has changed: this disk holds no FAT12 file system. Its files window closes."},
+    {"NoDiskThere",
+     {},
+     actions::ShownDiskChange::kClose,
+     "The disk 1 has changed: the container holds no virtual disk at this position. Its files "
+     "window closes."},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, ShownDisk, ::testing::ValuesIn(kShownRows), RowName());
+
+}  // namespace
+}  // namespace actions_test

@@ -243,6 +243,8 @@ TEST_F(VrxFiles, GetAllWritesTheTreeMcopyWrites) {
     ASSERT_FALSE(copied.empty()) << entry.path();
     if (entry.is_regular_file()) {
       EXPECT_TRUE(SameBytes(ReadBytes(entry.path()), ReadBytes(copied))) << entry.path();
+      // Dated as mcopy -m dates its copy: the disk's time, README.TXT 1994-05-12 13:45:10.
+      EXPECT_EQ(fs::last_write_time(entry.path()), fs::last_write_time(copied)) << entry.path();
       ++files;
     }
   }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -255,6 +257,87 @@ TEST_F(Extract, ADamagedFileIsLeftOutAndTheRestWritten) {
   EXPECT_FALSE(fs::exists(out_ / u8"Hry řeší" / "ACTION" / "DOOM.EXE"));
   EXPECT_TRUE(SameBytes(ReadBytes(out_ / u8"Hry řeší" / "LIST.TXT"), damaged.list));
 }
+
+// Asked for, a damaged file is written as far as its clusters reach, and says so.
+TEST_F(Extract, ADamagedFileIsWrittenAsFarAsItReadsWhenAsked) {
+  Disk damaged(false);
+  const Bytes bad = Pattern(5'000, 9);
+  damaged.disk.AddFile(damaged.root, "BAD     DAT", u"", bad, damaged.disk.NewClusters(1));
+  damaged.disk.AddFile(damaged.root, "GOOD    TXT", u"", damaged.readme);
+  const fat12::DiskTree tree = damaged.Tree();
+  const fat12::ExtractReport report =
+      fat12::ExtractNodes(damaged.disk.Data(), tree, Everything(tree), out_, {.partial = true});
+  ASSERT_EQ(report.items.size(), 2u);
+  EXPECT_EQ(report.items[0].status, ExtractStatus::kPartial);
+  EXPECT_EQ(report.items[0].damage, fat12::Problem::kLongerThanChain);
+  EXPECT_EQ(report.items[1].status, ExtractStatus::kWritten);
+  EXPECT_FALSE(report.Complete());
+  // The one cluster its chain has.
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "BAD.DAT"),
+                        Bytes(bad.begin(), bad.begin() + Fat12Image::kClusterSize)));
+  EXPECT_TRUE(SameBytes(ReadBytes(out_ / "GOOD.TXT"), damaged.readme));
+}
+
+struct FileTimeCase {
+  const char* name;
+  int year, month, day, hour, minute, second;
+  bool kept;  // false: a date no calendar has, so the file is dated when it is written
+};
+
+class FileTimes : public ::testing::TestWithParam<FileTimeCase> {};
+
+// Each file written, new or replacing one, takes the disk's date and time, read back here
+// through the system's own local time.
+TEST_P(FileTimes, AreTheDisksLocalTime) {
+  const FileTimeCase& row = GetParam();
+  TempDir dir;
+  Fat12Image disk;
+  Folder root = disk.Root();
+  const std::uint16_t clusters = disk.NewClusters(1).front();
+  const Bytes content = Pattern(10, 1);
+  disk.WriteChain(std::vector<std::uint16_t>{clusters}, content);
+  disk.Put(root,
+           {ShortEntry("DATED   TXT", kArchive, clusters, 10, DosDate(row.year, row.month, row.day),
+                       DosTime(row.hour, row.minute, row.second))});
+  const fat12::DiskTree tree = fat12::ReadDiskTree(disk.Data());
+  ASSERT_EQ(tree.nodes.size(), 1u);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replacing" : "new");
+    const auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
+    const fat12::ExtractReport report =
+        fat12::ExtractNodes(disk.Data(), tree, Everything(tree), dir.Path(), {.replace = replace});
+    ASSERT_TRUE(report.Complete());
+    const auto after = std::chrono::system_clock::now() + std::chrono::seconds(2);
+    const auto written =
+        std::chrono::file_clock::to_sys(fs::last_write_time(dir.Path() / "DATED.TXT"));
+    if (!row.kept) {
+      EXPECT_GE(written, before);
+      EXPECT_LE(written, after);
+      continue;
+    }
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::seconds>(written));
+    const std::tm local = *std::localtime(&seconds);
+    EXPECT_EQ(local.tm_year + 1900, row.year);
+    EXPECT_EQ(local.tm_mon + 1, row.month);
+    EXPECT_EQ(local.tm_mday, row.day);
+    EXPECT_EQ(local.tm_hour, row.hour);
+    EXPECT_EQ(local.tm_min, row.minute);
+    EXPECT_EQ(local.tm_sec, row.second);
+  }
+}
+
+const FileTimeCase kFileTimeRows[] = {
+    {"Winter", 1994, 1, 12, 13, 45, 10, true},
+    {"Summer", 1997, 7, 4, 8, 0, 58, true},
+    {"FirstDosDay", 1980, 1, 1, 0, 0, 0, true},
+    {"LeapDay", 2000, 2, 29, 23, 59, 58, true},
+    {"FebruaryThe29thOfACommonYear", 2001, 2, 29, 12, 0, 0, false},
+    {"MonthZero", 1999, 0, 10, 12, 0, 0, false},
+    {"DayZero", 1999, 5, 0, 12, 0, 0, false},
+    {"Hour24", 1999, 5, 10, 24, 0, 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Dates, FileTimes, ::testing::ValuesIn(kFileTimeRows), RowName());
 
 TEST_F(Extract, AFolderThatCannotBeWrittenIsReported) {
   if (const std::string why = NoUnprivilegedUser(); !why.empty()) GTEST_SKIP() << why;

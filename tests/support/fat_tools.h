@@ -72,6 +72,8 @@ struct MdirListing {
 
 // What mdir lists of every folder of `image`; throws std::runtime_error when it fails.
 MdirListing Mdir(const std::filesystem::path& image);
+// The listing that the text `out` of `mdir -/ -a` gives.
+MdirListing ParseMdir(std::string_view out);
 
 // What `fsck.fat -n` finds to mend on `image`: all it says, or empty when it exits with 0 and
 // says nothing but its name and its summary line.

@@ -1,11 +1,14 @@
 // For the window's tests under a real X server: another program that drags files, as a file
 // manager does (XDND, the files as text/uri-list). Its window fills the top left of the screen;
 // a press of the mouse in it starts the drag of the files named on its command line, and it
-// ends once the drag has, saying "dropped" or "not dropped".
+// ends a few seconds after the drag has, saying "dropped" or "not dropped" at once. It stays
+// because a target may ask for the files only once they are dropped (Qt's does), as a file
+// manager stays to answer.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -28,7 +31,7 @@ class Source : public QWidget {
     const bool dropped = drag->exec(Qt::CopyAction) == Qt::CopyAction;
     std::puts(dropped ? "dropped" : "not dropped");
     std::fflush(stdout);
-    QApplication::quit();
+    QTimer::singleShot(5000, qApp, &QApplication::quit);
   }
 
  private:

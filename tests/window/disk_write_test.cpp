@@ -34,7 +34,7 @@ class DiskWriteWindow : public LookInsideTest {
   void SetUp() override {
     LookInsideTest::SetUp();
     start_ = Cat({MakeSlot(MakeStampedHeader("DEMO"), MakeSdosImage("DEMO", 80, 9, true)),
-                     MakeBlankSlot(), MakeSlot(MakeSlotHeader("HRY", '1'), games_.image)});
+                  MakeBlankSlot(), MakeSlot(MakeSlotHeader("HRY", '1'), games_.image)});
     container_ = OpenContainer(start_);
     ShowAndActivate();
     modal.Clear();
@@ -177,10 +177,12 @@ TEST_F(DiskWriteWindow, AddedAndDroppedFilesReadBackWithMcopy) {
   EXPECT_TRUE(SameBytes(Slice(Container(), 0, 2 * kSlot + vrx::kHeaderSize),
                         Slice(start_, 0, 2 * kSlot + vrx::kHeaderSize)));
 
-  // The list was read anew: deleting the blank disk, decided on it, goes through.
-  modal.AnswerInput("1");
+  // The list was read anew: deleting the blank disk, decided on it, goes through; the games disk
+  // moves down to 1, and its files window, showing position 2, says so once and closes.
+  modal.AnswerInput("1").AnswerMessageBox(vcl::IDOK);
   form->Deletedisk2->Click();
   EXPECT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(modal.RequestsOf(Kind::MessageBox).size(), 1u);
 }
 
 // A name on the disk already is asked about: No changes nothing, Yes replaces it.

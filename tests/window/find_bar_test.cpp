@@ -373,3 +373,89 @@ TEST_F(FindTest, TheMenusShortcutsWorkFromTheFindField) {
 
 }  // namespace
 }  // namespace window_test
+
+namespace window_test {
+namespace {
+
+// A disk whose folder LOOP holds `file` and then itself again.
+Bytes LoopingDisk(std::string_view label, std::string_view file) {
+  Fat12Image disk(label);
+  Fat12Image::Folder root = disk.Root();
+  Fat12Image::Folder loop = disk.AddFolder(root, "LOOP");
+  disk.AddFile(loop, file, u"", Bytes(10, 'h'));
+  disk.Put(loop, {ShortEntry("AGAIN", kFolderAttribute, loop.clusters.front(), 0)});
+  return disk.Data();
+}
+
+// 0 "HRY" with two games, 1 blank, 2 "DALSI" with one, 3 and 4 damaged (with one game each).
+Bytes ManyMatchesContainer() {
+  return Cat({
+      MakeSlot({},
+               Floppy("HRY", {{"HRA1    EXE", u"hra1.exe"}, {"HRA2    EXE", u"hra2.exe"}}).image),
+      MakeBlankSlot(),
+      MakeSlot({}, Floppy("DALSI", {{"HRA3    EXE", u"hra3.exe"}}).image),
+      MakeSlot({}, LoopingDisk("VADNA", "HRA4    EXE")),
+      MakeSlot({}, LoopingDisk("VADNA2", "HRA5    EXE")),
+  });
+}
+
+// F3 goes from file to file, a disk's next match first, the text naming each; the damaged disks
+// searched in part are named by their positions.
+TEST_F(FindTest, F3GoesFromFileToFileAndNamesTheDamagedDisks) {
+  container_ = OpenContainer(ManyMatchesContainer());
+  bar = form->FindBar1;
+  Search("hra*.exe");
+  const std::string damaged = "; 2 damaged disks searched in part: 3, 4";
+  EXPECT_EQ(SelectedWhenDone(), 0);
+  EXPECT_EQ(bar->Info(), "Disk 0: /hra1.exe  (1 of 5 matches in 4 disks)" + damaged);
+  const std::vector<std::pair<int, std::string>> next = {
+      {0, "Disk 0: /hra2.exe  (2 of 5 matches in 4 disks)"},
+      {2, "Disk 2: /hra3.exe  (3 of 5 matches in 4 disks)"},
+      {3, "Disk 3: /LOOP/HRA4.EXE  (4 of 5 matches in 4 disks)"},
+      {4, "Disk 4: /LOOP/HRA5.EXE  (5 of 5 matches in 4 disks)"},
+      {0, "Disk 0: /hra1.exe  (1 of 5 matches in 4 disks; from the top)"},
+  };
+  for (const auto& [line, info] : next) {
+    Press(vcl::VK_F3);
+    EXPECT_EQ(SelectedWhenDone(), line);
+    EXPECT_EQ(bar->Info(), info + damaged);
+  }
+  // A line chosen by hand: its first match.
+  Select(2);
+  Press(vcl::VK_F3);
+  EXPECT_EQ(SelectedWhenDone(), 3);
+}
+
+// After a find, opening the disk of the line it selected shows the match (its folder open, the
+// file selected), the bar closed or not.
+TEST_F(FindTest, OpeningTheDiskAfterAFindShowsTheMatch) {
+  Open();
+  Search("*.exe");
+  ASSERT_EQ(SelectedWhenDone(), 1);
+  Press(vcl::VK_ESCAPE);  // the bar closed first, as a user does
+  vcl::testing::PressKey(*form->ListBox1, vcl::VK_RETURN);
+  ASSERT_EQ(FilesWindows().size(), 1u);
+  FilesWindow* window = FilesWindows().front();
+  const auto items = ItemsByPath(window->Tree());
+  EXPECT_TRUE(items.at("/HRY")->Expanded());
+  EXPECT_EQ(window->SelectedNodes().size(), 1u);
+  EXPECT_TRUE(items.at("/HRY/PRINCE.EXE")->Selected());
+}
+
+// The field keeps its width however long the text beside it grows.
+TEST_F(FindTest, TheFieldKeepsItsWidthBesideALongText) {
+  container_ = OpenContainer(ManyMatchesContainer());
+  bar = form->FindBar1;
+  Press(kCtrlF);
+  vcl::Application->ProcessMessages();
+  const int empty = Field()->BoundsRect().Width();
+  ASSERT_GT(empty, 100);
+  Search("hra*.exe");
+  SelectedWhenDone();
+  ASSERT_GT(bar->Info().size(), 60u);
+  vcl::Application->ProcessMessages();
+  EXPECT_GE(Field()->BoundsRect().Width(), empty);
+}
+
+}  // namespace
+}  // namespace window_test

@@ -118,6 +118,7 @@ class LookInsideTest : public CommandTest {
     return found == windows.end() ? nullptr : *found;
   }
 
+ public:
   // The tree's nodes by their path from the root ("/Hry řeší/PRINCE.EXE"), as the tree shows
   // them.
   static std::map<std::string, vcl::TTreeNode*> ItemsByPath(vcl::TTreeView* tree) {

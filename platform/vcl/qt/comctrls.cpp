@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -157,8 +158,29 @@ class FileTree : public QTreeWidget {
 
   QIcon folderIcon;  // one of each for all items: an icon is decoded once, however many show it
   QIcon fileIcon;
+  std::vector<bool> fitShown;  // the columns made as wide as the rows shown
+
+  // The fitted columns as wide as their shown texts, never narrower than their captions.
+  void FitColumns() {
+    for (int i = 0; i < static_cast<int>(fitShown.size()); ++i) {
+      if (!fitShown[static_cast<std::size_t>(i)]) continue;
+      resizeColumnToContents(i);
+      header()->resizeSection(i, std::max(header()->sectionSize(i), header()->sectionSizeHint(i)));
+    }
+  }
 
  protected:
+  // Enter opens or closes the current folder, as a double click does.
+  void keyPressEvent(QKeyEvent* event) override {
+    QTreeWidgetItem* item = currentItem();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && item &&
+        item->childCount() > 0) {
+      item->setExpanded(!item->isExpanded());
+      return;
+    }
+    QTreeWidget::keyPressEvent(event);
+  }
+
   void startDrag(Qt::DropActions /*supportedActions*/) override {
     if (!tree_.OnDragFiles) return;
     std::vector<std::filesystem::path> files;
@@ -253,6 +275,11 @@ void TTreeNode::SetExpanded(bool expanded) {
   peer_->item->setExpanded(expanded);
 }
 
+void TTreeNode::MakeVisible() {
+  for (TTreeNode* up = parent_; up; up = up->Parent()) up->SetExpanded(true);
+  if (QTreeWidget* tree = peer_->item->treeWidget()) tree->scrollToItem(peer_->item);
+}
+
 // ---- TTreeView
 
 namespace {
@@ -275,6 +302,12 @@ TTreeView::TTreeView(TForm* owner)
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] {
     if (OnChange) OnChange(this);
+  });
+  QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree] { tree->FitColumns(); });
+  QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [tree] { tree->FitColumns(); });
+  tree->header()->setSectionsClickable(true);
+  QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int column) {
+    if (OnColumnClick) Application->HandleMessage([&] { OnColumnClick(column); });
   });
 }
 
@@ -303,6 +336,38 @@ void TTreeView::SetColumns(const std::vector<TTreeColumn>& columns) {
       header->resizeSection(i, std::max(text, caption) + margin);
     }
   }
+  tree->fitShown.assign(columns.size(), false);
+}
+
+void TTreeView::SetColumnHint(int column, const WideString& hint) {
+  TreeOf(*this)->headerItem()->setToolTip(column, ToQString(hint));
+}
+
+void TTreeView::FitColumnToShown(int column) {
+  FileTree* tree = TreeOf(*this);
+  if (column < 0 || static_cast<std::size_t>(column) >= tree->fitShown.size()) return;
+  tree->fitShown[static_cast<std::size_t>(column)] = true;
+  tree->FitColumns();
+}
+
+void TTreeView::SetSortMark(int column, bool ascending) {
+  QHeaderView* header = TreeOf(*this)->header();
+  header->setSortIndicatorShown(column >= 0);
+  header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::pair<int, bool> TTreeView::SortMark() const {
+  const QHeaderView* header = TreeOf(*this)->header();
+  if (!header->isSortIndicatorShown()) return {-1, true};
+  return {header->sortIndicatorSection(), header->sortIndicatorOrder() == Qt::AscendingOrder};
+}
+
+int TTreeView::ColumnWidth(int column) const {
+  return TreeOf(*this)->header()->sectionSize(column);
+}
+
+WideString TTreeView::ColumnHint(int column) const {
+  return ToWide(TreeOf(*this)->headerItem()->toolTip(column));
 }
 
 void TTreeView::BeginUpdate() {
@@ -318,6 +383,7 @@ void TTreeView::EndUpdate() {
     if (!node->Parent() && !item->treeWidget()) top << item;
   }
   tree->addTopLevelItems(top);
+  tree->FitColumns();
 }
 
 TTreeNode* TTreeView::Add(TTreeNode* parent) {

@@ -206,10 +206,16 @@ void TForm::Show() {
                                                screen->availableGeometry()));
       }
     } else if (position_ == poOwnerFormCenter && owner_) {
-      window.move(WindowOf(*owner_).geometry().center() - window.rect().center());
+      window.move(WindowOf(*owner_).geometry().center() - window.rect().center() +
+                  QPoint(offsetX_, offsetY_));
     }
   }
   window.show();
+}
+
+void TForm::SetPositionOffset(int dx, int dy) {
+  offsetX_ = dx;
+  offsetY_ = dy;
 }
 
 void TForm::Close() {

@@ -2,6 +2,8 @@
 // popup menus and progress.
 #include "platform/vcl/modal.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStyle>
 
 #include "platform/vcl/forms.h"
@@ -112,6 +115,25 @@ class QtModal : public ModalSeam {
       default:
         return yesNoCancel ? IDCANCEL : IDOK;
     }
+  }
+
+  std::optional<int> Choose(const ChoiceRequest& request) override {
+    QMessageBox box(IconFor(request.flags), ToQString(request.caption), ToQString(request.text),
+                    QMessageBox::NoButton, QtDialogParent());
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const WideString& text : request.buttons) {
+      buttons.push_back(box.addButton(ToQString(text), QMessageBox::ActionRole));
+    }
+    if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    // Esc and the title bar's close button choose none.
+    QAbstractButton* none = box.addButton(QMessageBox::Cancel);
+    none->hide();
+    box.setEscapeButton(none);
+    box.exec();
+    const auto chosen = std::ranges::find(buttons, box.clickedButton());
+    if (chosen == buttons.end()) return std::nullopt;
+    return static_cast<int>(chosen - buttons.begin());
   }
 
   std::optional<WideString> InputQuery(const InputRequest& request) override {

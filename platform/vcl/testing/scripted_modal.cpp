@@ -20,6 +20,8 @@ const char* KindName(ScriptedRequest::Kind kind) {
       return "progress";
     case ScriptedRequest::Kind::Popup:
       return "popup menu";
+    case ScriptedRequest::Kind::Choice:
+      return "question";
   }
   return "?";
 }
@@ -35,6 +37,7 @@ std::string Describe(const ScriptedRequest& request) {
   if (request.kind == ScriptedRequest::Kind::Popup) {
     for (const ScriptedRequest::Item& item : request.items) text += " [" + item.caption + "]";
   }
+  for (const std::string& button : request.buttons) text += " [" + button + "]";
   return text;
 }
 
@@ -105,6 +108,14 @@ ScriptedModal& ScriptedModal::ChoosePopupItem(int index, WhileOpen whileOpen) {
 
 ScriptedModal& ScriptedModal::LeavePopup(WhileOpen whileOpen) {
   return Queue({Kind::Popup, -1, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::ChooseButton(int index, WhileOpen whileOpen) {
+  return Queue({Kind::Choice, index, std::nullopt, std::move(whileOpen)});
+}
+
+ScriptedModal& ScriptedModal::CloseChoice(WhileOpen whileOpen) {
+  return Queue({Kind::Choice, -1, std::nullopt, std::move(whileOpen)});
 }
 
 ScriptedModal& ScriptedModal::CancelProgressAfter(int updates) {
@@ -239,6 +250,24 @@ std::optional<int> ScriptedModal::PopupMenu(const PopupRequest& request) {
   if (index >= record.items.size() || !record.items[index].enabled ||
       record.items[index].separator) {
     Fail("popup item " + std::to_string(answer->id) + " cannot be chosen in " + Describe(record));
+    return std::nullopt;
+  }
+  return answer->id;
+}
+
+std::optional<int> ScriptedModal::Choose(const ChoiceRequest& request) {
+  ScriptedRequest record;
+  record.kind = Kind::Choice;
+  record.parent = DialogParent();
+  record.caption = WideToUtf8(request.caption);
+  record.text = WideToUtf8(request.text);
+  record.flags = request.flags;
+  for (const WideString& button : request.buttons) record.buttons.push_back(WideToUtf8(button));
+  requests_.push_back(record);
+  const std::optional<Answer> answer = Take(Kind::Choice);
+  if (!answer || answer->id < 0) return std::nullopt;
+  if (static_cast<std::size_t>(answer->id) >= record.buttons.size()) {
+    Fail("button " + std::to_string(answer->id) + " is not in " + Describe(record));
     return std::nullopt;
   }
   return answer->id;

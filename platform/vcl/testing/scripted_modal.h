@@ -32,14 +32,15 @@ namespace vcl {
 
 // One request as the code under test made it. Only the fields of its kind are set.
 struct ScriptedRequest {
-  enum class Kind { MessageBox, Input, FileDialog, Progress, Popup };
+  enum class Kind { MessageBox, Input, FileDialog, Progress, Popup, Choice };
   Kind kind = Kind::MessageBox;
 
-  std::string caption;  // message box: caption; input: title; progress: title
-  std::string text;     // message box: text; input: prompt; progress: label
+  std::string caption;  // message box, choice: caption; input: title; progress: title
+  std::string text;     // message box, choice: text; input: prompt; progress: label
   int flags = MB_OK;    // message box: icon and buttons (MB_ICONERROR, MB_YESNOCANCEL...)
-  std::string value;    // input: the proposed text
-  int maxLength = 0;    // input
+  std::vector<std::string> buttons;  // choice: its buttons' texts
+  std::string value;                 // input: the proposed text
+  int maxLength = 0;                 // input
 
   TForm* parent = nullptr;  // every kind but a popup: the form the dialog would open over
 
@@ -94,6 +95,9 @@ class ScriptedModal : public ModalSeam {
   // A popup menu: the item at `index` chosen, or the menu left.
   ScriptedModal& ChoosePopupItem(int index, WhileOpen whileOpen = {});
   ScriptedModal& LeavePopup(WhileOpen whileOpen = {});
+  // A question of buttons of its own: the button at `index` clicked, or the question closed.
+  ScriptedModal& ChooseButton(int index, WhileOpen whileOpen = {});
+  ScriptedModal& CloseChoice(WhileOpen whileOpen = {});
 
   // A progress dialog needs no answer: it runs to its end. This makes the next one cancelled
   // after `updates` Update calls: those return true, every later one false.
@@ -122,6 +126,7 @@ class ScriptedModal : public ModalSeam {
   std::optional<int> PopupMenu(const PopupRequest& request) override;
   std::unique_ptr<ProgressSession> BeginProgress(const WideString& title,
                                                  const WideString& label) override;
+  std::optional<int> Choose(const ChoiceRequest& request) override;
 
  private:
   struct Answer {

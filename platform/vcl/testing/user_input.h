@@ -31,6 +31,10 @@ void DoubleClickLine(TListBox& list, int line);
 void RightClickLine(TListBox& list, int line);
 // Pressed on `line`, dragged down below the last line, released there.
 void DragBelowLastLine(TListBox& list, int line);
+// The mouse on a node's row of a tree (a folder above it open), and on a column's header.
+void ClickNode(TTreeView& tree, TTreeNode& node);
+void DoubleClickNode(TTreeView& tree, TTreeNode& node);
+void ClickHeader(TTreeView& tree, int column);
 // A click on `item` in its open menu, as the window system delivers it (a disabled item's too,
 // which the window system ignores).
 void ChooseFromMenu(TMenuItem& item);

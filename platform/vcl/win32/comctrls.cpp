@@ -202,6 +202,11 @@ namespace {
 struct TreePeer : TControl::Peer {
   TPopupMenu* menu = nullptr;
   int columns = 0;
+  std::vector<TTreeColumn> columnsSet;  // as SetColumns was given them
+  std::vector<WideString> hints;        // of the header, by column
+  std::vector<bool> fitShown;           // the columns fitted to the rows shown
+  ToolTipWindow tips;                   // the form's, which shows the header's hints too
+  int headerTips = 0;                   // the header's columns that have a tool of it
   int folderImage = -1;
   int openFolderImage = -1;
   int fileImage = -1;
@@ -325,6 +330,64 @@ void SetUpImages(TreePeer& peer) {
   if (list) ListViewWindow(peer.window.Handle()).SetImageList(list);
 }
 
+// The fitted columns as wide as the texts of the rows shown: the first with its indentation and
+// image, each with the margins of a header section; never narrower than its caption.
+void FitColumns(const TTreeView& tree) {
+  const TreePeer& peer = TreePeerOf(tree);
+  const ListViewWindow view = ViewOf(tree);
+  const int margin = Scaled(view.Handle(), 16);
+  const int image = GetSystemMetrics(SM_CXSMICON);
+  for (std::size_t c = 0; c < peer.columnsSet.size(); ++c) {
+    if (c >= peer.fitShown.size() || !peer.fitShown[c]) continue;
+    int width = view.StringWidth(peer.columnsSet[c].caption) + margin;
+    for (int row = 0; row < view.Count(); ++row) {
+      const TTreeNode* node = NodeAt(view, row);
+      if (!node) continue;
+      const auto& texts = node->GetPeer().texts;
+      const int text = c < texts.size() ? view.StringWidth(texts[c]) : 0;
+      const int before = c == 0 ? (Depth(*node) + 1) * image : 0;
+      width = std::max(width, text + before + margin);
+    }
+    view.SetColumnWidth(static_cast<int>(c), width);
+  }
+}
+
+// A tool of the form's tool tip over each header section that has a hint, where the section
+// is now (columns are made wider by the user and by fitting).
+void PlaceHeaderTips(const TTreeView& tree) {
+  TreePeer& peer = TreePeerOf(tree);
+  const ::HWND header = ViewOf(tree).Header();
+  if (!header || !peer.tips.Handle()) return;
+  for (std::size_t c = 0; c < peer.columnsSet.size(); ++c) {
+    if (c >= peer.hints.size() || peer.hints[c].empty()) continue;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = header;
+    tool.uId = c;
+    SendMessageW(header, HDM_GETITEMRECT, c, reinterpret_cast<LPARAM>(&tool.rect));
+    if (static_cast<int>(c) < peer.headerTips) {
+      peer.tips.Send(TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+      tool.lpszText = const_cast<wchar_t*>(Wide(peer.hints[c]));
+      peer.tips.Add(tool);
+    }
+  }
+  peer.headerTips = static_cast<int>(peer.hints.size());
+}
+
+void RemoveHeaderTips(const TTreeView& tree) {
+  TreePeer& peer = TreePeerOf(tree);
+  for (int c = 0; c < peer.headerTips; ++c) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = ViewOf(tree).Header();
+    tool.uId = static_cast<UINT_PTR>(c);
+    peer.tips.Remove(tool);
+  }
+  peer.headerTips = 0;
+}
+
 LRESULT CustomDraw(NMLVCUSTOMDRAW& draw) {
   switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -433,6 +496,15 @@ void TTreeNode::SetExpanded(bool expanded) {
     if (row >= 0) win32::ShowChildren(tree, *this, row);
   }
   if (row >= 0) SetImage(peer_->image);
+  if (row >= 0) win32::FitColumns(tree);
+}
+
+void TTreeNode::MakeVisible() {
+  std::vector<TTreeNode*> above;
+  for (TTreeNode* up = parent_; up; up = up->Parent()) above.push_back(up);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) (*it)->SetExpanded(true);
+  const int row = win32::RowOf(*this);
+  if (row >= 0) win32::ViewOf(*peer_->tree).EnsureVisible(row);
 }
 
 // ---- TTreeView
@@ -447,6 +519,7 @@ std::unique_ptr<TControl::Peer> MakeTree(TForm* owner) {
   view.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP |
                         LVS_EX_DOUBLEBUFFER);
   win32::SetUpImages(*peer);
+  peer->tips = owner->GetPeer().tips;
   return peer;
 }
 
@@ -489,11 +562,28 @@ TTreeView::TTreeView(TForm* owner) : TControl(owner, MakeTree(owner)) {
       case NM_RETURN:
         win32::Toggle(win32::NodeAt(view, view.NextItem(-1, LVNI_FOCUSED)));
         return 0;
-      case NM_CUSTOMDRAW:
-        return win32::CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+      case NM_CUSTOMDRAW: {
+        auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+        if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) win32::PlaceHeaderTips(*this);
+        return win32::CustomDraw(draw);
+      }
+      case LVN_COLUMNCLICK: {
+        const int column = reinterpret_cast<NMLISTVIEW&>(header).iSubItem;
+        if (OnColumnClick) Application->HandleMessage([&] { OnColumnClick(column); });
+        return 0;
+      }
       case LVN_GETINFOTIPW:
         win32::InfoTip(view, reinterpret_cast<NMLVGETINFOTIPW&>(header));
         return 0;
+      case LVN_BEGINDRAG: {
+        // The files the selection carries (nothing: no drag); not while a command runs, and a
+        // failure is said in a box.
+        if (!OnDragFiles) return 0;
+        std::vector<std::filesystem::path> files;
+        Application->HandleMessage([&] { files = OnDragFiles(); });
+        if (!files.empty()) win32::DragFilesOut(files);
+        return 0;
+      }
       default:
         return 0;
     }
@@ -530,6 +620,10 @@ void TTreeView::SetColumns(const std::vector<TTreeColumn>& columns) {
   const win32::ListViewWindow view = win32::ViewOf(*this);
   const ::HWND window = view.Handle();
   for (; peer.columns > 0; --peer.columns) view.DeleteColumn(peer.columns - 1);
+  win32::RemoveHeaderTips(*this);
+  peer.columnsSet = columns;
+  peer.hints.assign(columns.size(), {});
+  peer.fitShown.assign(columns.size(), false);
   const int margin = win32::Scaled(window, 16);
   for (const TTreeColumn& column : columns) {
     LVCOLUMNW c{};
@@ -546,11 +640,68 @@ void TTreeView::SetColumns(const std::vector<TTreeColumn>& columns) {
   }
 }
 
+void TTreeView::SetColumnHint(int column, const WideString& hint) {
+  win32::TreePeer& peer = win32::TreePeerOf(*this);
+  if (column < 0 || static_cast<std::size_t>(column) >= peer.hints.size()) return;
+  win32::RemoveHeaderTips(*this);  // each made again, with its text as it is now
+  peer.hints[static_cast<std::size_t>(column)] = hint;
+  win32::PlaceHeaderTips(*this);
+}
+
+void TTreeView::FitColumnToShown(int column) {
+  win32::TreePeer& peer = win32::TreePeerOf(*this);
+  if (column < 0 || static_cast<std::size_t>(column) >= peer.fitShown.size()) return;
+  peer.fitShown[static_cast<std::size_t>(column)] = true;
+  win32::FitColumns(*this);
+}
+
+void TTreeView::SetSortMark(int column, bool ascending) {
+  const win32::HeaderWindow header(win32::ViewOf(*this).Header());
+  for (int c = 0; c < header.Count(); ++c) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    header.Get(c, item);
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (c == column) item.fmt |= ascending ? HDF_SORTUP : HDF_SORTDOWN;
+    header.Send(HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+std::pair<int, bool> TTreeView::SortMark() const {
+  const win32::HeaderWindow header(win32::ViewOf(*this).Header());
+  for (int c = 0; c < header.Count(); ++c) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    header.Get(c, item);
+    if (item.fmt & (HDF_SORTUP | HDF_SORTDOWN)) return {c, (item.fmt & HDF_SORTUP) != 0};
+  }
+  return {-1, true};
+}
+
+int TTreeView::ColumnWidth(int column) const {
+  return static_cast<int>(
+      win32::ViewOf(*this).Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column)));
+}
+
+WideString TTreeView::ColumnHint(int column) const {
+  const win32::TreePeer& peer = win32::TreePeerOf(*this);
+  if (column >= peer.headerTips || !peer.tips.Handle()) return {};
+  wchar_t text[1024] = {};
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = win32::ViewOf(*this).Header();
+  tool.uId = static_cast<UINT_PTR>(column);
+  tool.lpszText = text;
+  peer.tips.Send(TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+  return win32::FromWide(text);
+}
+
 void TTreeView::BeginUpdate() {
   GetPeer().window.Redraw(false);
 }
 
 void TTreeView::EndUpdate() {
+  win32::FitColumns(*this);
   GetPeer().window.Redraw(true);
   GetPeer().window.Invalidate();
 }

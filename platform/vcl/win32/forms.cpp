@@ -423,13 +423,20 @@ void TForm::Show() {
       win32::CentreOn(window, win32::ScreenClientRect(window), win32::Middle(work), work);
     } else if (position_ == poOwnerFormCenter && owner_) {
       const RECT over = owner_->GetPeer().window.ScreenRect();
-      win32::CentreOn(window, peer_->window.ScreenRect(), win32::Middle(over),
-                      win32::WorkAreaOf(window));
+      POINT at = win32::Middle(over);
+      at.x += win32::Scaled(window, offsetX_);
+      at.y += win32::Scaled(window, offsetY_);
+      win32::CentreOn(window, peer_->window.ScreenRect(), at, win32::WorkAreaOf(window));
     }
   }
   ShowWindow(window, how);
   UpdateWindow(window);
   win32::LayOutForm(*this);  // the anchored controls take their distances once shown
+}
+
+void TForm::SetPositionOffset(int dx, int dy) {
+  offsetX_ = dx;
+  offsetY_ = dy;
 }
 
 void TForm::Close() {

@@ -126,6 +126,28 @@ struct InputState {
   WideString text;
 };
 
+// A question's buttons take the ids from here on, in their order.
+constexpr WORD kFirstChoiceId = 2000;
+
+INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT message, WPARAM w, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetFocus(GetDlgItem(dialog, kFirstChoiceId));
+      FitTitle(dialog);
+      return FALSE;  // the focus is set
+    case WM_COMMAND: {
+      const WORD id = LOWORD(w);
+      if (id == IDCANCEL || id >= kFirstChoiceId) {
+        EndDialog(dialog, id == IDCANCEL ? -1 : id - kFirstChoiceId);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
 INT_PTR CALLBACK InputProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   auto* state = reinterpret_cast<InputState*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
@@ -422,6 +444,41 @@ class Win32Modal : public ModalSeam {
     const int answer = MessageBoxW(owner, Wide(request.text), Wide(request.caption),
                                    static_cast<UINT>(request.flags) | (owner ? 0 : MB_TASKMODAL));
     return answer == IDCANCEL && (request.flags & MB_TYPEMASK) == MB_OK ? IDOK : answer;
+  }
+
+  // The text above a row of buttons at the right, the first the default; in dialog units, the
+  // text's lines as the system font wraps them at about 60 characters.
+  std::optional<int> Choose(const ChoiceRequest& request) override {
+    constexpr short kButtonWidth = 60;
+    constexpr short kGap = 4;
+    const auto count = static_cast<short>(request.buttons.size());
+    const short row = static_cast<short>(count * kButtonWidth + (count - 1) * kGap);
+    const short width = std::max<short>(240, static_cast<short>(row + 14));
+    short lines = 0;
+    for (std::size_t from = 0; from <= request.text.size();) {
+      std::size_t end = request.text.find(u'\n', from);
+      if (end == WideString::npos) end = request.text.size();
+      lines = static_cast<short>(lines + 1 + (end - from) / 55);
+      from = end + 1;
+    }
+    const short textHeight = static_cast<short>(lines * 9);
+    DialogTemplate form(request.caption,
+                        DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, width,
+                        static_cast<short>(textHeight + 35));
+    form.Add(kPromptId, kStaticClass, request.text, SS_LEFT | SS_NOPREFIX, 7, 7,
+             static_cast<short>(width - 14), textHeight);
+    short x = static_cast<short>(width - 7 - row);
+    for (short i = 0; i < count; ++i) {
+      form.Add(static_cast<WORD>(kFirstChoiceId + i), kButtonClass,
+               request.buttons[static_cast<std::size_t>(i)],
+               WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), x,
+               static_cast<short>(textHeight + 14), kButtonWidth, 14);
+      x = static_cast<short>(x + kButtonWidth + kGap);
+    }
+    const INT_PTR answer =
+        DialogBoxIndirectParamW(Instance(), form.Get(), DialogOwnerWindow(), ChoiceProc, 0);
+    if (answer < 0 || answer >= count) return std::nullopt;
+    return static_cast<int>(answer);
   }
 
   std::optional<WideString> InputQuery(const InputRequest& request) override {

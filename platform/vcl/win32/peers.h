@@ -211,6 +211,10 @@ bool HandleKeyDown(TControl& control, const TKeyEvent& handler, UINT message, WP
 // keyboard moves.
 bool WantEnterAndEscape(HWND window, WPARAM w, LPARAM l, LRESULT& result);
 
+// Drags `files` out of the program as a copy (OLE's DoDragDrop, the files as CF_HDROP); true
+// once they were dropped, false when the drag was given up.
+bool DragFilesOut(const std::vector<std::filesystem::path>& files);
+
 // The form's font, for a control that has none of its own; and for all of them.
 void ApplyFormFont(TForm& form, TControl::Peer& peer);
 void ApplyFormFontToAll(TForm& form);

@@ -1,6 +1,7 @@
 // The production seam end to end on the Qt wing: real Qt dialogs, driven as a user drives them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +95,41 @@ TEST(RealDialogs, MessageBoxShowsIconButtonsAndPlainText) {
     });
     EXPECT_EQ(Modal().MessageBox({ToWide(text), u"Ztráta dat!", c.flags}), c.onEscape);
     EXPECT_TRUE(driver.Acted());
+  }
+}
+
+// A question of buttons of its own: they show in their order, the first the default; a click
+// gives its index, Esc none.
+TEST(RealDialogs, AQuestionShowsItsButtonsAndGivesTheOneClicked) {
+  const std::vector<WideString> buttons = {u"Replace", u"Skip", u"Replace all", u"Skip all"};
+  for (const int click : {2, -1}) {
+    DialogDriver driver([&](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->icon(), QMessageBox::Warning);
+      EXPECT_EQ(box->text(), QString::fromUtf8("Návod.txt is there already."));
+      QStringList shown;
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->isVisible()) shown << button->text();
+      }
+      EXPECT_EQ(shown, (QStringList{"Replace", "Skip", "Replace all", "Skip all"}));
+      EXPECT_EQ(box->defaultButton()->text(), "Replace");
+      if (click < 0) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == ToQString(buttons[static_cast<std::size_t>(click)])) button->click();
+      }
+    });
+    const std::optional<int> chosen =
+        Modal().Choose({u"Návod.txt is there already.", u"Extract", MB_ICONWARNING, buttons});
+    EXPECT_TRUE(driver.Acted());
+    if (click < 0) {
+      EXPECT_FALSE(chosen.has_value());
+    } else {
+      EXPECT_EQ(chosen, click);
+    }
   }
 }
 

@@ -103,6 +103,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the position prompt
 
+// A question of buttons of its own: its text, its buttons in their order, the first focused;
+// a click gives its index, Esc none.
+TEST(Question, ShowsItsButtonsAndGivesTheOneClicked) {
+  const std::vector<WideString> buttons = {u"Replace", u"Skip", u"Replace all", u"Skip all"};
+  for (const int click : {3, -1}) {
+    std::wstring text;
+    std::vector<std::wstring> shown;
+    bool firstFocused = false;
+    User user([&] {
+      const HWND box = WaitForDialog(kThisProgram, L"Extract");
+      if (!box) return;
+      text = Text(Item(box, 1000));
+      for (int id = 2000; Item(box, id); ++id) shown.push_back(Text(Item(box, id)));
+      GUITHREADINFO focus{};
+      focus.cbSize = sizeof focus;
+      GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &focus);
+      firstFocused = focus.hwndFocus == Item(box, 2000);
+      Click(box, click < 0 ? IDCANCEL : 2000 + click);
+    });
+    const std::optional<int> chosen =
+        vcl::Modal().Choose({.text = u"Návod ke hrám.txt is there already.",
+                             .caption = u"Extract",
+                             .buttons = buttons});
+    if (click < 0) {
+      EXPECT_FALSE(chosen.has_value());
+    } else {
+      EXPECT_EQ(chosen, click);
+    }
+    EXPECT_EQ(text, W("Návod ke hrám.txt is there already."));
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Replace", L"Skip", L"Replace all", L"Skip all"}));
+    EXPECT_TRUE(firstFocused);
+  }
+}
+
 TEST(PositionPrompt, ProposesTheValueFullySelectedAndTakesTheEditedOne) {
   struct Seen {
     std::wstring prompt, value;

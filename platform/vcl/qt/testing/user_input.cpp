@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "platform/vcl/qt/peers.h"
 #include "platform/vcl/qt/qtext.h"
@@ -102,6 +104,39 @@ void DoubleClickLine(TListBox& list, int line) {
   QWidget* area = ListOf(list)->viewport();
   QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+namespace {
+
+QPoint NodePoint(TTreeView& tree, TTreeNode& node) {
+  auto* widget = static_cast<QTreeWidget*>(WidgetOf(tree));
+  QTreeWidgetItem* item = node.GetPeer().item;
+  widget->scrollToItem(item);
+  const QRect r = widget->visualItemRect(item);
+  EXPECT_TRUE(r.isValid()) << "the node has no row: a folder above it is closed";
+  return {r.left() + 40, r.center().y()};
+}
+
+}  // namespace
+
+void ClickNode(TTreeView& tree, TTreeNode& node) {
+  const QPoint at = NodePoint(tree, node);
+  QTest::mouseClick(static_cast<QTreeWidget*>(WidgetOf(tree))->viewport(), Qt::LeftButton,
+                    Qt::NoModifier, at);
+}
+
+void DoubleClickNode(TTreeView& tree, TTreeNode& node) {
+  const QPoint at = NodePoint(tree, node);
+  QWidget* area = static_cast<QTreeWidget*>(WidgetOf(tree))->viewport();
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void ClickHeader(TTreeView& tree, int column) {
+  QHeaderView* header = static_cast<QTreeWidget*>(WidgetOf(tree))->header();
+  const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(x, header->height() / 2));
 }
 
 void RightClickLine(TListBox& list, int line) {

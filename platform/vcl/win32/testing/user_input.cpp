@@ -213,6 +213,46 @@ void DragBelowLastLine(TListBox& list, int line) {
   Mouse(WindowOf(list), WM_LBUTTONUP, 0, below);
 }
 
+namespace {
+
+// The middle of the node's row in the list view's client area.
+POINT NodePoint(TTreeView& tree, TTreeNode& node) {
+  const win32::ListViewWindow view(WindowOf(tree));
+  LVFINDINFOW find{};
+  find.flags = LVFI_PARAM;
+  find.lParam = reinterpret_cast<LPARAM>(&node);
+  const int row = static_cast<int>(
+      view.Send(LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+  EXPECT_GE(row, 0) << "the node has no row: a folder above it is closed";
+  view.EnsureVisible(row);
+  const RECT r = view.ItemRect(row);
+  return {r.left + 40, (r.top + r.bottom) / 2};
+}
+
+}  // namespace
+
+void ClickNode(TTreeView& tree, TTreeNode& node) {
+  const POINT at = NodePoint(tree, node);
+  Mouse(WindowOf(tree), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  Mouse(WindowOf(tree), WM_LBUTTONUP, 0, at);
+}
+
+void DoubleClickNode(TTreeView& tree, TTreeNode& node) {
+  const POINT at = NodePoint(tree, node);
+  ClickNode(tree, node);
+  Mouse(WindowOf(tree), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  Mouse(WindowOf(tree), WM_LBUTTONUP, 0, at);
+}
+
+void ClickHeader(TTreeView& tree, int column) {
+  const HWND header = win32::ListViewWindow(WindowOf(tree)).Header();
+  RECT r{};
+  SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  Mouse(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  Mouse(header, WM_LBUTTONUP, 0, at);
+}
+
 // A click in a menu sends the form its command; the system sends none for a grayed item.
 void ChooseFromMenu(TMenuItem& item) {
   if (!Clickable(item)) return;
