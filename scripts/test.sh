@@ -9,17 +9,20 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# The tests wait on files, processes and Wine far more than they compute: twice as many at once
+# as there are cores keeps a machine of two cores busy.
+test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -G Ninja -DVREK_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs"
 # The Debian package of that build, checked and installed into a fresh Debian 12 root.
 bash scripts/check-package.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DVREK_WINDOW_BACKEND=none -DVREK_SANITIZE=ON -DVREK_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$test_jobs"
 
 # The core, vrx and the window (its Win32 wing, the default there) cross-built for 64-bit Windows,
 # as released (no debug information, which would take a third more time to build); their tests
@@ -33,7 +36,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DVREK_WERROR=ON
 cmake --build build-windows -j "$jobs"
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$test_jobs"
 bash scripts/check-windows-release.sh build build-windows
 bash scripts/check-windows-display.sh build build-windows
 bash scripts/check-windows-installer.sh build build-windows
