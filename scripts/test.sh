@@ -10,7 +10,8 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 # The tests wait on files, processes and Wine far more than they compute: twice as many at once
-# as there are cores keeps a machine of two cores busy.
+# as there are cores keeps a machine of two cores busy. Not under the sanitizers, where they
+# compute: there it made them slower (115 s became 160 s on two cores).
 test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
@@ -22,7 +23,7 @@ bash scripts/check-package.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DVREK_WINDOW_BACKEND=none -DVREK_SANITIZE=ON -DVREK_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$test_jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # The core, vrx and the window (its Win32 wing, the default there) cross-built for 64-bit Windows,
 # as released (no debug information, which would take a third more time to build); their tests
