@@ -575,6 +575,7 @@ TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
   fs::copy_file(folder / "sample.vrx", container);
   modal.AnswerFile(Q(container));
   form->Open1->Click();
+  form->WaitForListing();  // the listing fills in behind the window
   ASSERT_EQ(Lines().size(), 1u);
   modal.Clear();
 
