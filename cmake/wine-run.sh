@@ -7,13 +7,12 @@ set -eu
 prefix=$1
 shift
 
+# shellcheck source=wine-env.sh
+. "$(dirname "$0")/wine-env.sh"
 export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
 # No Mono or Gecko installer: console programs need neither, and nothing may ask for a window.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-loader=${VREK_WINE_LOADER:-/usr/lib/wine/wine64}
-server=${VREK_WINE_SERVER:-/usr/lib/wine/wineserver}
 
 if [ ! -f "$prefix/.ready" ]; then
   mkdir -p "$(dirname "$prefix")"

@@ -19,6 +19,13 @@ say() { printf 'check-windows-display: %s\n' "$*"; }
 fail() {
   printf 'check-windows-display: FAILED: %s\n' "$*" >&2
   [ -f "$work/wine.log" ] && tail -20 "$work/wine.log" >&2
+  if [ -n "${DISPLAY:-}" ]; then  # what the display has instead, to tell a hang from a crash
+    printf 'check-windows-display: windows on %s:\n' "$DISPLAY" >&2
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      printf '  %s %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)" >&2
+    done
+  fi
+  [ -n "${tools:-}" ] && ! kill -0 "$tools" 2>/dev/null && say "vrek-tools.exe has ended" >&2
   exit 1
 }
 
@@ -30,9 +37,9 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX=$windows/wine-x11 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-loader=/usr/lib/wine/wine64
-server=/usr/lib/wine/wineserver
+# shellcheck source=../cmake/wine-env.sh
+source "$source/cmake/wine-env.sh"
+export WINEPREFIX=$windows/wine-x11 WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 pids=()
 cleanup() {
   "$server" -k 2>/dev/null || true  # this prefix's own server, made here

@@ -141,14 +141,14 @@ if [ $window = no ]; then
     "the .vrx file type are checked with vrx.exe standing in for it"
 fi
 
-loader=${VREK_WINE_LOADER:-/usr/lib/wine/wine64}
-server=${VREK_WINE_SERVER:-/usr/lib/wine/wineserver}
+# shellcheck source=../cmake/wine-env.sh
+source "$source/cmake/wine-env.sh"
 [ -x "$loader" ] && [ -x "$server" ] ||
   skip "the install under Wine: Wine is missing ($loader, $server)"
 
 # ---- a fresh Wine prefix, headless, that writes nothing outside itself: winemenubuilder (the
 # Start menu in the host's desktop menus) is off, and HOME is a folder of the check's own.
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$work/wine WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME=$work/home
 unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_DESKTOP_DIR
 mkdir -p "$HOME"

@@ -20,6 +20,9 @@ fail() {
   exit 1
 }
 
+# The names and texts compared here are UTF-8: both programs run in that locale, whatever (or
+# none) the caller has.
+export LC_ALL=C.UTF-8
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -162,7 +165,7 @@ pattern 1025 >"$tree/Hry řeší/Akční/Vnořená/soubor.bin"
 pattern 512 >"$tree/README.TXT"
 pattern 40000 >"$tree/Žluťoučký kůň.dat"
 printf 'default_codepage=852\nmtools_skip_check=1\n' >"$sample.mtoolsrc"
-export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=$sample.mtoolsrc
+export MTOOLS_SKIP_CHECK=1 MTOOLSRC=$sample.mtoolsrc
 "$mkfs" -C -F 12 -n SBIRKA "$sample/sample.img" 720 >/dev/null
 mcopy -s -m -i "$sample/sample.img" "$tree"/* ::/ || fail "mcopy could not fill the sample floppy"
 mcopy -s -m -n -i "$sample/sample.img" '::/*' "$sample/mcopy/" || fail "mcopy could not copy it out"
