@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "container/layout.h"
 #include "tests/cli/vrx_runner.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/table_rows.h"
@@ -18,6 +20,8 @@
 namespace cli_test {
 
 using testing_support::Bytes;
+
+inline constexpr std::size_t kSlot = vrx::kSlotSize;
 
 // The virtual disks of the tests, by letter:
 //   A  SDOS "ALPHA", 80x09 double-sided, header label "Žluťoučký kůň" (Windows-1250), flag '1'

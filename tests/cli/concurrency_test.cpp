@@ -35,7 +35,7 @@ constexpr const char* kBusy = "the container is being changed by another program
 constexpr const char* kListedChanged = "takže už neodpovídá seznamu, podle něhož byla změna zadána";
 
 // One change, as vrx's words and as what it does to the container's letters.
-struct Change {
+struct LetterChange {
   std::vector<std::string> words;  // "@" is the container, "x.d80" the image of the folder
   std::function<std::string(std::string)> apply;
 };
@@ -50,23 +50,23 @@ std::string Erase(std::string letters, std::size_t at) {
 }
 
 // 24 virtual disks: each change copies about 21 MB, long enough for two to overlap.
-const std::string kStart = [] {
+const std::string kStartLetters = [] {
   std::string letters;
   for (int i = 0; i < 6; ++i) letters += "ABCD";
   return letters;
 }();
-const Change kImport = {{"import", "@", "1", "x.d80"},
-                        [](std::string s) { return Insert(std::move(s), 1, 'X'); }};
-const Change kDelete = {{"delete", "@", "3", "--yes"},
-                        [](std::string s) { return Erase(std::move(s), 3); }};
-// The same delete by the copy, and a disk written over in place, whatever the file system.
-const Change kDeleteByCopy = {{"delete", "@", "3", "--yes", "--copy"},
+const LetterChange kImport = {{"import", "@", "1", "x.d80"},
+                              [](std::string s) { return Insert(std::move(s), 1, 'X'); }};
+const LetterChange kDelete = {{"delete", "@", "3", "--yes"},
                               [](std::string s) { return Erase(std::move(s), 3); }};
-const Change kReplaceInPlace = {{"import", "@", "5", "x.d80", "--rewrite", "--yes", "--in-place"},
-                                [](std::string s) {
-                                  if (s.size() > 5) s[5] = 'X';
-                                  return s;
-                                }};
+// The same delete by the copy, and a disk written over in place, whatever the file system.
+const LetterChange kDeleteByCopy = {{"delete", "@", "3", "--yes", "--copy"},
+                                    [](std::string s) { return Erase(std::move(s), 3); }};
+const LetterChange kReplaceInPlace = {
+    {"import", "@", "5", "x.d80", "--rewrite", "--yes", "--in-place"}, [](std::string s) {
+      if (s.size() > 5) s[5] = 'X';
+      return s;
+    }};
 
 // The folder the container lives in, on one kind of file system.
 struct Place {
@@ -95,7 +95,7 @@ class TwoChangers : public VrxTest, public ::testing::WithParamInterface<Place> 
     copy_ = folder / "disky.vrx.new";
   }
 
-  void Start(std::optional<Vrx>& vrx, const Change& change) {
+  void Start(std::optional<Vrx>& vrx, const LetterChange& change) {
     std::vector<std::string> words;
     for (const std::string& word : change.words) {
       words.push_back(word == "@" ? container_.string() : word == "x.d80" ? InFolder(word) : word);
@@ -104,7 +104,7 @@ class TwoChangers : public VrxTest, public ::testing::WithParamInterface<Place> 
   }
 
   // Trials of `one` and `other` started a few milliseconds apart, either first.
-  void Trials(const Change& one, const Change& other);
+  void Trials(const LetterChange& one, const LetterChange& other);
 
   std::unique_ptr<testing_support::ScopedMount> mount_;
 };
@@ -133,8 +133,8 @@ bool Done(const Outcome& outcome) {
 // Trials of the two changes started one shortly after the other, in a random order.
 struct Pair {
   const char* name;
-  const Change* one;
-  const Change* other;
+  const LetterChange* one;
+  const LetterChange* other;
 };
 const Pair kPairs[] = {
     {"ImportAndDelete", &kImport, &kDelete},
@@ -148,7 +148,7 @@ TEST_P(TwoChangers, EveryChangeReportedAsDoneIsInTheResult) {
   }
 }
 
-void TwoChangers::Trials(const Change& one, const Change& other) {
+void TwoChangers::Trials(const LetterChange& one, const LetterChange& other) {
   std::mt19937 random(20240611);
   constexpr int kTrials = 10;
   int bothDone = 0;
@@ -158,10 +158,10 @@ void TwoChangers::Trials(const Change& one, const Change& other) {
     const bool importFirst = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     SCOPED_TRACE("trial " + std::to_string(trial) + ", stagger " + std::to_string(stagger) +
                  " ms, " + (importFirst ? "the one" : "the other") + " first");
-    WriteBytes(container_, LettersContainer(kStart));
+    WriteBytes(container_, LettersContainer(kStartLetters));
 
-    const Change& a = importFirst ? one : other;
-    const Change& b = importFirst ? other : one;
+    const LetterChange& a = importFirst ? one : other;
+    const LetterChange& b = importFirst ? other : one;
     std::optional<Vrx> first;
     std::optional<Vrx> second;
     Start(first, a);
@@ -175,11 +175,11 @@ void TwoChangers::Trials(const Change& one, const Change& other) {
     // The results the container may hold, given who said it was done.
     std::vector<std::string> results;
     if (firstDone && secondDone) {
-      results = {b.apply(a.apply(kStart)), a.apply(b.apply(kStart))};
+      results = {b.apply(a.apply(kStartLetters)), a.apply(b.apply(kStartLetters))};
     } else if (firstDone || secondDone) {
-      results = {(firstDone ? a : b).apply(kStart)};
+      results = {(firstDone ? a : b).apply(kStartLetters)};
     } else {
-      results = {kStart};
+      results = {kStartLetters};
     }
     const Bytes after = ReadBytes(container_);
     const bool isOne = std::any_of(results.begin(), results.end(), [&](const std::string& r) {
@@ -201,7 +201,7 @@ void TwoChangers::Trials(const Change& one, const Change& other) {
 // refused and says so; a reader neither waits nor sees a half-made container; and once the
 // first goes on, its change is the result.
 TEST_P(TwoChangers, SecondIsRefusedWhileTheFirstIsAtWorkAndReadersDoNotWait) {
-  WriteBytes(container_, LettersContainer(kStart));
+  WriteBytes(container_, LettersContainer(kStartLetters));
   testing_support::AccessPause pause(container_, testing_support::AccessPause::Event::kRead);
   if (!pause.Ready()) GTEST_SKIP() << pause.Why();
   std::optional<Vrx> first;
@@ -230,7 +230,7 @@ TEST_P(TwoChangers, SecondIsRefusedWhileTheFirstIsAtWorkAndReadersDoNotWait) {
 
   pause.Release();
   EXPECT_EQ(first->Wait().status, 0);
-  EXPECT_TRUE(SameBytes(ReadBytes(container_), LettersContainer(kImport.apply(kStart))));
+  EXPECT_TRUE(SameBytes(ReadBytes(container_), LettersContainer(kImport.apply(kStartLetters))));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, TwoChangers, ::testing::ValuesIn(kPlaces), RowName());

@@ -34,7 +34,6 @@ using testing_support::RunFatTool;
 using testing_support::Slice;
 using testing_support::WriteBytes;
 
-constexpr std::size_t kSlot = vrx::kSlotSize;
 constexpr std::size_t kHeader = vrx::kHeaderSize;
 constexpr std::size_t kFloppy = diskimage::fat12::kFloppy720Size;
 // 713 clusters of 1,024 bytes on a new 720 KB floppy.
@@ -221,12 +220,12 @@ TEST_F(DiskWrite, PutFilesAndFoldersReadBackWithMtools) {
 }
 
 // Each refusal is told with its reason before anything is written, and changes nothing.
-struct RefusalCase {
+struct DiskRefusalCase {
   const char* name;
   std::vector<std::string> words;  // "@" the container, "src/..." a source
   const char* said;                // part of standard error
 };
-const RefusalCase kRefusalCases[] = {
+const DiskRefusalCase kRefusalCases[] = {
     {"DoesNotFit",
      {"put", "@", "4", "src/big.bin"},
      "vrx: position 4: the disk has too little free space: 800,768 bytes needed, 730,112 bytes "
@@ -244,7 +243,7 @@ const RefusalCase kRefusalCases[] = {
     {"MoveTheRoot", {"mv", "@", "4", "/", "/X"}, "the root folder cannot be removed"},
 };
 
-class DiskRefusal : public DiskWrite, public ::testing::WithParamInterface<RefusalCase> {};
+class DiskRefusal : public DiskWrite, public ::testing::WithParamInterface<DiskRefusalCase> {};
 
 TEST_P(DiskRefusal, ChangesNothing) {
   WriteBytes(Source("big.bin"), testing_support::Pattern(800'000, 5));

@@ -359,12 +359,12 @@ TEST_F(VrxFiles, StrayDotEntriesAreDamagedEntries) {
   EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "out" / "SUB" / "B.TXT"), Bytes{'b'}));
 }
 
-struct RefusalCase {
+struct FilesRefusalCase {
   const char* name;
   std::vector<std::string> words;
   const char* err;
 };
-const RefusalCase kRefusals[] = {
+const FilesRefusalCase kRefusals[] = {
     {"FilesOfAnSdosDisk",
      {"files", "@", "0"},
      "vrx: position 0: the files of this kind of disk cannot be shown.\n"},
@@ -393,7 +393,7 @@ const RefusalCase kRefusals[] = {
      "vrx: Chyba načítání VRX: Soubor <dir>/none.vrx se nepodařilo otevřít. \n"},
 };
 
-class Refused : public VrxFiles, public ::testing::WithParamInterface<RefusalCase> {};
+class Refused : public VrxFiles, public ::testing::WithParamInterface<FilesRefusalCase> {};
 
 TEST_P(Refused, SaysWhyAndWritesNothing) {
   std::vector<std::string> words;
@@ -407,12 +407,12 @@ TEST_P(Refused, SaysWhyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals), RowName());
 
-struct UsageCase {
+struct FilesUsageCase {
   const char* name;
   std::vector<std::string> words;
   const char* err;
 };
-const UsageCase kUsage[] = {
+const FilesUsageCase kUsage[] = {
     {"GetAllWithTooManyOperands",
      {"get", "@", "1", "--all", "a", "b"},
      "vrx: too many operands for 'vrx get --all': 'b'.\n"},
@@ -424,7 +424,7 @@ const UsageCase kUsage[] = {
     {"GetWithoutAPath", {"get", "@", "1"}, "'vrx get' needs CONTAINER POSITION PATH [OUTPUT]."},
 };
 
-class FilesUsage : public VrxTest, public ::testing::WithParamInterface<UsageCase> {};
+class FilesUsage : public VrxTest, public ::testing::WithParamInterface<FilesUsageCase> {};
 
 TEST_P(FilesUsage, ExitsWithTwo) {
   const Outcome outcome = Run(GetParam().words);

@@ -145,24 +145,24 @@ TEST_F(VrxTest, ListOfAnEmptyContainerShowsPositionZero) {
   EXPECT_EQ(outcome.out, Joined({Line(0, "", std::string(kUnknownLabel), 32, "  x  ", ' ', " ")}));
 }
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 // The output parsed strictly (a parse error fails the test with the library's message).
-Json Parsed(const std::string& out) {
+OrderedJson Parsed(const std::string& out) {
   try {
-    return Json::parse(out);
-  } catch (const Json::parse_error& e) {
+    return OrderedJson::parse(out);
+  } catch (const OrderedJson::parse_error& e) {
     ADD_FAILURE() << e.what() << "\n" << out;
-    return Json();
+    return OrderedJson();
   }
 }
 
 // A disk object as expected, built field by field in the documented order; the name and the
 // label are given trimmed and padded to their columns here.
-Json Object(int position, const char* kind, const std::string& name, const std::string& label,
-            std::size_t labelCharacters, const char* geometry, const char* flag, const Json& sides,
-            std::uint64_t imageSize) {
-  Json disk;
+OrderedJson Object(int position, const char* kind, const std::string& name,
+                   const std::string& label, std::size_t labelCharacters, const char* geometry,
+                   const char* flag, const OrderedJson& sides, std::uint64_t imageSize) {
+  OrderedJson disk;
   disk["position"] = position;
   disk["kind"] = kind;
   disk["name"] = Padded(name, name.size(), 10);
@@ -185,13 +185,13 @@ TEST_F(VrxTest, ListAsJsonParsesBackToEachDisksFields) {
 
   const Outcome outcome = Run({"list", "@", "--json"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const Json json = Parsed(outcome.out);
+  const OrderedJson json = Parsed(outcome.out);
   ASSERT_TRUE(json.is_array()) << outcome.out;
   // DEL reaches the terminal escaped, as the other controls do.
   EXPECT_EQ(outcome.out.find('\x7F'), std::string::npos);
   EXPECT_NE(outcome.out.find("\\u007f"), std::string::npos);
 
-  const Json expected = {
+  const OrderedJson expected = {
       Object(0, "sdos", "ALPHA", "Žluťoučký kůň", 13, "80x09", "1", " ", 737'280),
       Object(1, "unknown", "", "< unknown disk - need format? >", 31, "  x  ", " ", nullptr,
              vrx::kDataSize),
@@ -228,7 +228,7 @@ TEST_F(VrxTest, ListAsJsonPutsEachDiskOnALineOfItsOwn) {
         ASSERT_EQ(object.back(), ',') << object;
         object.pop_back();
       }
-      const Json disk = Parsed(object);
+      const OrderedJson disk = Parsed(object);
       EXPECT_TRUE(disk.is_object()) << object;
       EXPECT_EQ(disk.value("position", -1), static_cast<int>(i - 1)) << object;
     }
@@ -238,7 +238,7 @@ TEST_F(VrxTest, ListAsJsonPutsEachDiskOnALineOfItsOwn) {
 // The quotes and the backslash of C's label come back unchanged.
 TEST_F(VrxTest, ListAsJsonEscapesQuotesAndBackslashes) {
   const Outcome outcome = Run({"list", "@", "--json"});
-  const Json json = Parsed(outcome.out);
+  const OrderedJson json = Parsed(outcome.out);
   ASSERT_EQ(json.size(), 4u) << outcome.out;
   EXPECT_EQ(json[2]["label"], Padded("say \"hi\" \\ bye", 14, 32));
   EXPECT_EQ(json[2]["trimmedLabel"], "say \"hi\" \\ bye");

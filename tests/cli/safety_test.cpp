@@ -28,15 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli_test::PrintTo;
+using testing_support::Exists;
 using testing_support::kUnprivilegedId;
 using testing_support::Pattern;
 using testing_support::ReadBytes;
 using testing_support::Slice;
 using testing_support::WriteBytes;
-
-bool Exists(const fs::path& path) {
-  return fs::exists(fs::symlink_status(path));
-}
 
 // The container in a sticky, world-writable folder (as /tmp, or a card shared by several
 // users), where anyone may put a file under the copy's name first.

@@ -28,6 +28,7 @@ namespace cli_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Exists;
 using testing_support::HandJournal;
 using testing_support::JournalBytes;
 using testing_support::Pattern;
@@ -35,8 +36,6 @@ using testing_support::ReadBytes;
 using testing_support::Slice;
 using testing_support::WriteBytes;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint64_t kSlot = vrx::kSlotSize;
 
 const std::string kSaveVrx = "vrx: Chyba ukládání VRX: ";
 
@@ -50,10 +49,6 @@ std::string LinkSaid(const fs::path& link, bool exported) {
   return std::string(exported ? "vrx: Chyba ukládání D80: " : kSaveVrx) + "Soubor " +
          link.string() + " je odkaz jiného uživatele ve sdílené složce, a proto jej program " +
          "nenásleduje. " + (exported ? "Nic nebylo exportováno. \n" : "Změna nebyla provedena. \n");
-}
-
-bool Exists(const fs::path& path) {
-  return fs::exists(fs::symlink_status(path));
 }
 
 unsigned OwnerOf(const fs::path& path) {

@@ -104,7 +104,7 @@ class SharedVrx {
   std::string why_;
 };
 
-const SharedVrx& Shared() {
+const SharedVrx& SharedCopy() {
   static const SharedVrx shared;
   return shared;
 }
@@ -113,7 +113,7 @@ const SharedVrx& Shared() {
 
 std::string NoOtherUserForVrx() {
   if (std::string why = testing_support::NoOtherUser(); !why.empty()) return why;
-  if (!Shared().Why().empty()) return Shared().Why();
+  if (!SharedCopy().Why().empty()) return SharedCopy().Why();
   if (::access("/usr/bin/setpriv", X_OK) != 0) return "setpriv(1) of util-linux is missing";
   return {};
 }
@@ -122,7 +122,7 @@ std::optional<Outcome> RunVrxAs(unsigned user, const std::vector<std::string>& a
   if (!NoOtherUserForVrx().empty()) return std::nullopt;
   const std::string id = std::to_string(user);
   std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
-                                   "--clear-groups", Shared().Binary()};
+                                   "--clear-groups", SharedCopy().Binary()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return testing_support::Program(argv, Environment(kUtf8Locale)).Wait();
 }

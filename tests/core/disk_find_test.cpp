@@ -40,7 +40,7 @@ Bytes GamesDisk() {
 }
 
 // "TOOLS": a folder that contains itself after a file that matches "*.exe".
-Bytes DamagedDisk() {
+Bytes SelfContainingFolderDisk() {
   Fat12Image disk("TOOLS");
   Folder root = disk.Root();
   Folder loop = disk.AddFolder(root, "LOOP");
@@ -58,7 +58,7 @@ class Find : public ::testing::Test {
     Append(container,
            MakeSlot(MakeSlotHeader("Hry pro Didaktik", '2'), MakeSdosImage("GAMES", 80, 9, true)));
     Append(container, MakeBlankSlot());
-    Append(container, MakeSlot({}, DamagedDisk()));
+    Append(container, MakeSlot({}, SelfContainingFolderDisk()));
     WriteBytes(container_, container);
   }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "tests/support/windows_api.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

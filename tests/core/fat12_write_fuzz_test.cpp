@@ -21,6 +21,7 @@
 #include "diskimage/fat12_write.h"
 #include "platform/text/utf8.h"
 #include "tests/core/fat12_tools_check.h"
+#include "tests/support/fat_paths.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 
@@ -75,15 +76,6 @@ bool SameName(const std::string& a, const std::string& b) {
   const auto right = text::Utf8ToUtf16(b);
   return std::ranges::equal(
       *left, *right, [](char16_t x, char16_t y) { return SystemUpper(x) == SystemUpper(y); });
-}
-
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Leaf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
 }
 
 std::string Child(const std::string& folder, const std::string& name) {

@@ -20,6 +20,7 @@
 #include "diskimage/fat12_write.h"
 #include "tests/core/fat12_tools_check.h"
 #include "tests/support/fat12_builder.h"
+#include "tests/support/fat_paths.h"
 #include "tests/support/fat_tools.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/table_rows.h"
@@ -50,15 +51,6 @@ DiskWriter Open(const Bytes& area) {
 
 fat12::DosTime When(int i) {
   return {1990 + i % 30, 1 + i % 12, 1 + i % 28, i % 24, (i * 7) % 60, (i * 2) % 60};
-}
-
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Leaf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
 }
 
 // A disk written by the writer, with what it should hold beside it.

@@ -10,6 +10,7 @@
 #include "platform/text/utf8.h"
 #include "tests/support/table_rows.h"
 
+namespace name_pattern_test {
 namespace {
 
 using diskimage::NamePattern;
@@ -109,3 +110,4 @@ TEST(NamePattern, PathsOnlyWithASlash) {
 }
 
 }  // namespace
+}  // namespace name_pattern_test

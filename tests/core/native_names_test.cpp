@@ -22,14 +22,14 @@ using testing_support::RowName;
 
 // The Windows-1250 bytes are written out as the code page has them; the UTF-16 is the
 // compiler's own reading of the characters.
-struct NameCase {
+struct NativeNameCase {
   const char* name;
   std::string cp1250;
   std::u16string utf16;
 };
 using testing_support::PrintTo;
 
-const NameCase kNames[] = {
+const NativeNameCase kNames[] = {
     {"Plain", "hry.vrx", u"hry.vrx"},
     {"Czech", "Disketa \xE8\xF8\x9E P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2.d80",
      u"Disketa čřž Příliš žluťoučký kůň.d80"},
@@ -37,7 +37,7 @@ const NameCase kNames[] = {
     {"Empty", "", u""},
 };
 
-class Cp1250Names : public ::testing::TestWithParam<NameCase> {};
+class Cp1250Names : public ::testing::TestWithParam<NativeNameCase> {};
 
 TEST_P(Cp1250Names, ConvertBothWays) {
   EXPECT_EQ(text::Cp1250ToUtf16(GetParam().cp1250), GetParam().utf16);

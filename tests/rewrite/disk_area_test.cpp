@@ -35,12 +35,6 @@ using vrx::WriteWay;
 
 constexpr std::size_t kHeader = vrx::kHeaderSize;
 
-vrx::ChangeOptions Way(WriteWay way) {
-  vrx::ChangeOptions options;
-  options.way = way;
-  return options;
-}
-
 // Bytes [offset, offset + length) of a disk area, each turned into another.
 struct Edit {
   std::size_t offset;

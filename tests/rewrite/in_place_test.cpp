@@ -37,16 +37,8 @@ using vrx::Failure;
 using vrx::FailureKind;
 using vrx::WriteWay;
 
-constexpr std::size_t kPartial = 1'000;
-
 std::uint64_t InodeOf(const fs::path& path) {
   return testing_support::FileNumberOf(path);
-}
-
-vrx::ChangeOptions Way(WriteWay way) {
-  vrx::ChangeOptions options;
-  options.way = way;
-  return options;
 }
 
 const char* WayName(WriteWay way) {

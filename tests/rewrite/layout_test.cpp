@@ -31,8 +31,6 @@ struct LayoutCase {
   bool leftoverCopy = false;  // a ".new" from an earlier call lies beside the container
 };
 
-constexpr std::size_t kPartial = 1'000;  // bytes of a partial last virtual disk
-
 const LayoutCase
     kCases
         [] =

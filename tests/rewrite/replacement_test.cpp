@@ -20,16 +20,13 @@ namespace {
 using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
+using testing_support::Exists;
 using testing_support::kUnprivilegedId;
 using testing_support::Pattern;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 using vrx::Failure;
 using vrx::FailureKind;
-
-bool Exists(const fs::path& path) {
-  return fs::exists(fs::symlink_status(path));
-}
 
 // Something at the copy's name: put there by this user (ours to remove) or by another one.
 struct PlantCase {

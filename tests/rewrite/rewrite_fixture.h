@@ -23,6 +23,15 @@ using testing_support::RowName;
 using testing_support::SameBytes;
 
 inline constexpr std::size_t kSlot = vrx::kSlotSize;
+// Bytes of a partial last virtual disk.
+inline constexpr std::size_t kPartial = 1'000;
+
+// Options of a change made the given way.
+inline vrx::ChangeOptions Way(vrx::WriteWay way) {
+  vrx::ChangeOptions options;
+  options.way = way;
+  return options;
+}
 
 // `disks` whole virtual disks and `extra` bytes more, no two bytes alike in their place.
 Bytes MakeContainer(std::size_t disks, std::size_t extra, std::uint32_t seed = 1);

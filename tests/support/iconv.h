@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include <windows.h>
+#include "tests/support/windows_api.h"
 #else
 #include <iconv.h>
 #endif

@@ -2,7 +2,7 @@
 // input from NUL, its outputs through pipes.
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+#include "tests/support/windows_api.h"
 
 #include <array>
 #include <chrono>

@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <winioctl.h>
+#include "tests/support/windows_api.h"
 
 #include <atomic>
 #include <chrono>

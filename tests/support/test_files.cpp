@@ -99,6 +99,10 @@ Bytes OfLetters(std::string_view letters, const std::function<Bytes(char letter)
   return out;
 }
 
+bool Exists(const std::filesystem::path& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
 bool IgnoresCase(const std::filesystem::path& folder) {
   const std::filesystem::path probe = folder / "case-probe";
   WriteBytes(probe, {});

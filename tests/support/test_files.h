@@ -73,6 +73,9 @@ Bytes Cat(std::initializer_list<Bytes> parts);
 // letters: "ABCD", "_" for a blank disk, and so on).
 Bytes OfLetters(std::string_view letters, const std::function<Bytes(char letter)>& disk);
 
+// Whether anything, a dangling link included, stands at `path`.
+bool Exists(const std::filesystem::path& path);
+
 // Whether the file system of `folder` takes two names that differ only in case for one file,
 // as a file made there and looked for under its other case tells.
 bool IgnoresCase(const std::filesystem::path& folder);

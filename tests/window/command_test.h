@@ -36,10 +36,7 @@ struct PlacedSlot {
   Bytes slot;
 };
 
-// Whether anything, a dangling link included, stands at `path`.
-inline bool Exists(const fs::path& path) {
-  return fs::exists(fs::symlink_status(path));
-}
+using testing_support::Exists;
 
 using testing_support::Cat;
 

@@ -18,8 +18,6 @@ namespace {
 using namespace testing_support;
 using window_test::PrintTo;
 
-const char* const kReady = "Ready to work my lord  :)";
-
 // Four virtual disks that differ in every part: A an imported D80, B a FAT12 disk, C a
 // single-sided D40 with a header of its own, D an unknown disk.
 Bytes SlotA() {

@@ -19,7 +19,7 @@
 #include "tests/support/fat_tools.h"
 #include "tests/window/look_inside_fixture.h"
 
-namespace window_test {
+namespace window_test::disk_write {
 namespace {
 
 using namespace testing_support;
@@ -256,4 +256,4 @@ TEST_F(DiskWriteWindow, ADiskChangedMeanwhileIsNeverWritten) {
 }
 
 }  // namespace
-}  // namespace window_test
+}  // namespace window_test::disk_write

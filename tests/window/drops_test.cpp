@@ -21,7 +21,6 @@ namespace {
 using Kind = vcl::ScriptedRequest::Kind;
 using namespace testing_support;
 
-constexpr const char* kReady = "Ready to work my lord  :)";
 constexpr const char* kRunning = "Import D80 running...";
 // In a slot order: the dropped images.
 constexpr int kX = -1;

@@ -28,8 +28,6 @@ namespace {
 
 using namespace testing_support;
 
-constexpr const char* kReady = "Ready to work my lord  :)";
-
 // A text as Qt's dialogs show it, from a UTF-8 literal.
 QString QU(const char* utf8) {
   return QString::fromUtf8(utf8);

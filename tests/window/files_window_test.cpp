@@ -15,7 +15,7 @@
 #include "tests/support/file_systems.h"
 #include "tests/window/look_inside_fixture.h"
 
-namespace window_test {
+namespace window_test::files_window {
 namespace {
 
 using namespace testing_support;
@@ -603,9 +603,9 @@ TEST_F(ExtractAllTest, ARealFloppyComesOutAsMtoolsCopiesIt) {
 #endif
 
 }  // namespace
-}  // namespace window_test
+}  // namespace window_test::files_window
 
-namespace window_test {
+namespace window_test::files_window {
 namespace {
 
 // A disk of its own for the files window's columns: files and folders in no order, names that
@@ -734,9 +734,9 @@ TEST_F(ColumnsTest, TheNameColumnFitsTheNamesShownAndTooltipsExplain) {
 }
 
 }  // namespace
-}  // namespace window_test
+}  // namespace window_test::files_window
 
-namespace window_test {
+namespace window_test::files_window {
 namespace {
 
 // A second files window opens a step aside from the first, so that neither hides the other.
@@ -784,4 +784,4 @@ TEST_F(FilesWindowTest, AWindowWhoseDiskChangedListsAgainOrCloses) {
 }
 
 }  // namespace
-}  // namespace window_test
+}  // namespace window_test::files_window

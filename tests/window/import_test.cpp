@@ -16,7 +16,6 @@ namespace {
 using Kind = vcl::ScriptedRequest::Kind;
 using namespace testing_support;
 
-constexpr const char* kReady = "Ready to work my lord  :)";
 constexpr int kImage = -1;  // in a slot order: the imported image
 
 // A B C D (C recognised or not) and the image NEW, in a folder of its own.

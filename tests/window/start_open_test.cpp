@@ -13,8 +13,6 @@ namespace {
 using namespace testing_support;
 using window_test::PrintTo;
 
-const char* const kReady = "Ready to work my lord  :)";
-
 // The line of a virtual disk that holds nothing recognised.
 std::string UnknownLine(int position) {
   std::string number = std::to_string(position);

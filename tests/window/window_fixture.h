@@ -16,6 +16,9 @@
 // The program file of this test, as the system names it (an independent view of ParamStr(0)).
 std::filesystem::path ProgramFile();
 
+// The status line of a window ready for work.
+inline constexpr const char* kReady = "Ready to work my lord  :)";
+
 class WindowTest : public ::testing::Test {
  protected:
   // Creates the window as start-up does (constructor, then FormCreate).

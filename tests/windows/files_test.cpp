@@ -3,7 +3,7 @@
 // scratch files and removing a name.
 #include "platform/files/files.h"
 
-#include <windows.h>
+#include "tests/support/windows_api.h"
 
 #include <gtest/gtest.h>
 

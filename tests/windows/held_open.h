@@ -2,7 +2,7 @@
 // what the test says.
 #pragma once
 
-#include <windows.h>
+#include "tests/support/windows_api.h"
 
 #include <filesystem>
 

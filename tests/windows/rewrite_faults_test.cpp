@@ -2,7 +2,7 @@
 // owners and permission bits: files held open by other programs, read-only and hidden
 // containers, other names of a file, long names, the largest container; a change in place that
 // cannot write the container, or whose card stops taking writes.
-#include <windows.h>
+#include "tests/support/windows_api.h"
 
 #include <gtest/gtest.h>
 
