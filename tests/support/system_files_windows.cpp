@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <winioctl.h>
+
 #include "tests/support/windows_api.h"
+// After windows.h, whose types it uses.
+#include <winioctl.h>
 
 #include <atomic>
 #include <chrono>
