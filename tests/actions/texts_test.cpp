@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "container/failure.h"
+#include "tests/support/table_rows.h"
 
 namespace {
 
+using testing_support::PrintTo;
 using vrx::Failure;
 using vrx::FailureKind;
 

@@ -27,6 +27,7 @@
 namespace cli_test {
 namespace {
 
+using testing_support::PrintTo;
 namespace fs = std::filesystem;
 using testing_support::Quoted;
 using testing_support::ReadBytes;

@@ -21,6 +21,7 @@
 namespace cli_test {
 namespace {
 
+using testing_support::PrintTo;
 namespace fs = std::filesystem;
 using testing_support::Append;
 using testing_support::Fat12Image;

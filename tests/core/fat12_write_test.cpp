@@ -27,6 +27,7 @@
 
 namespace {
 
+using testing_support::PrintTo;
 namespace fs = std::filesystem;
 namespace fat12 = diskimage::fat12;
 using fat12::DiskWriter;

@@ -25,6 +25,7 @@
 namespace rewrite_test {
 namespace {
 
+using testing_support::PrintTo;
 namespace fs = std::filesystem;
 namespace fat12 = diskimage::fat12;
 using testing_support::ReadBytes;

@@ -20,6 +20,7 @@
 namespace window_test {
 namespace {
 
+using testing_support::PrintTo;
 using testing_support::MakeBlankSlot;
 using testing_support::MakeSdosImage;
 using testing_support::MakeSlot;

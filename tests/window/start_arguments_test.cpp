@@ -10,6 +10,7 @@
 namespace window_test {
 namespace {
 
+using testing_support::PrintTo;
 using namespace testing_support;
 
 // What Open leaves behind: the fields it sets, the list, the menu, the status line and the
