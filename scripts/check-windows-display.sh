@@ -85,9 +85,15 @@ shown() { [ -n "$(window "$1")" ]; }
 # A window mapped may not have the keyboard yet: keys typed meanwhile go to the window before it.
 active() { [ -n "$(window "$1")" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window "$1")" ]; }
 has_lines() { [ "$(lines)" -eq "$1" ]; }
+# A window just mapped may not be managed yet, and the window manager ignores a request to
+# activate it: asked again until it is the active window.
+activated() { xdotool windowactivate "$(window "$1")" 2>/dev/null; active "$1"; }
 
-"$loader" wineboot --init >/dev/null 2>&1 || true
-"$loader" "$windows/app/vrek-tools.exe" disky.vrx >"$work/wine.log" 2>&1 &
+"$loader" wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || true
+# Wine's own errors (a display it cannot open, a driver it cannot load) go to the log that a
+# failure prints.
+WINEDEBUG=-all,err+all "$loader" "$windows/app/vrek-tools.exe" disky.vrx </dev/null \
+  >"$work/wine.log" 2>&1 &
 tools=$!
 pids+=($tools)
 title='^Vrek Tools \(v0\.x development!\)$'
@@ -96,7 +102,7 @@ main=$(window "$title")
 say "the window is on display $DISPLAY"
 
 # Real keys: Ctrl+N, the position typed, Enter.
-xdotool windowactivate --sync "$main"
+wait_for 20 "keyboard in the window" activated "$title"
 xdotool key --clearmodifiers ctrl+n
 wait_for 20 "position prompt after Ctrl+N" shown "^New virtual disk$"
 wait_for 20 "keyboard in the position prompt" active "^New virtual disk$"
@@ -135,7 +141,7 @@ cmp disky.vrx linux.vrx || fail "vrek-tools.exe left another container than the 
 say "the container is the one the Linux vrx makes, byte for byte"
 
 # The window as it is shown, its frame included.
-xdotool windowactivate --sync "$main"
+wait_for 20 "the window in front" activated "$title"
 sleep 0.5
 import -frame -window "$main" "$work/window.png"
 say "screenshot: $work/window.png"
@@ -149,7 +155,7 @@ say "Alt+F4 closed it, status 0"
 # A drag out of the files window's tree on this display, as far as Wine shows one (Wine 8.0 is
 # no XDND drag source, so the target is a window of the same program): the data object hands the
 # target the files by their full names.
-"$loader" "$windows/tests/vcl/win32/test_vcl_win32.exe" --gtest_filter='DragOut.*' \
+"$loader" "$windows/tests/vcl/win32/test_vcl_win32.exe" --gtest_filter='DragOut.*' </dev/null \
   >"$work/drag-out.log" 2>&1 || { cat "$work/drag-out.log"; fail "the drag out failed"; }
 grep -q '^\[       OK \] DragOut\.' "$work/drag-out.log" ||
   { cat "$work/drag-out.log"; fail "the drag out did not run"; }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs every test: all of
-# them once, then checks the Debian package of that build, then runs the core's and the command
-# line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last builds
-# the core, vrx and the window for 64-bit Windows, runs their tests under Wine and checks its
-# release zip and its installer there.
+# them once, and beside them checks the Debian package of that build, then runs the core's and the
+# command line's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last
+# builds the core, vrx and the window for 64-bit Windows, runs their tests under Wine and checks
+# its release zip and its installer there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,9 +17,17 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -G Ninja -DVREK_WERROR=ON
 cmake --build build -j "$jobs"
+# The Debian package of that build, checked and installed into a fresh Debian 12 root: it waits on
+# the archive and the disk, so it runs beside the tests, and its output follows theirs.
+bash scripts/check-package.sh build >build/package-check.log 2>&1 &
+package_check=$!
+trap 'kill "$package_check" 2>/dev/null || true' EXIT
 ctest --test-dir build --output-on-failure -j "$test_jobs"
-# The Debian package of that build, checked and installed into a fresh Debian 12 root.
-bash scripts/check-package.sh build
+status=0
+wait "$package_check" || status=$?
+trap - EXIT
+cat build/package-check.log
+[ "$status" -eq 0 ] || exit "$status"
 
 cmake -S . -B build-sanitize -G Ninja -DVREK_WINDOW_BACKEND=none -DVREK_SANITIZE=ON -DVREK_WERROR=ON
 cmake --build build-sanitize -j "$jobs"

@@ -41,25 +41,6 @@ bool IsFileDrop(const FORMATETC& format) {
          format.dwAspect == DVASPECT_CONTENT;
 }
 
-// DROPFILES followed by the wide names, each ended by a zero, and one zero more.
-HGLOBAL DropFilesOf(const std::vector<std::filesystem::path>& files) {
-  std::wstring names;
-  for (const std::filesystem::path& file : files) {
-    names += file.wstring();
-    names += L'\0';
-  }
-  names += L'\0';
-  const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-  if (!memory) return nullptr;
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::copy(names.begin(), names.end(),
-            reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)));
-  GlobalUnlock(memory);
-  return memory;
-}
-
 class FileData final : public Counted<IDataObject> {
  public:
   explicit FileData(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
@@ -109,6 +90,30 @@ class FileDropSource final : public Counted<IDropSource> {
 };
 
 }  // namespace
+
+// DROPFILES followed by the wide names, each ended by a zero, and one zero more.
+HGLOBAL DropFilesOf(const std::vector<std::filesystem::path>& files, POINT at) {
+  std::wstring names;
+  for (const std::filesystem::path& file : files) {
+    names += file.wstring();
+    names += L'\0';
+  }
+  names += L'\0';
+  const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  if (!memory) return nullptr;
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  drop->pt = at;
+  std::copy(names.begin(), names.end(),
+            reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)));
+  GlobalUnlock(memory);
+  return memory;
+}
+
+IDataObject* NewFileData(std::vector<std::filesystem::path> files) {
+  return new FileData(std::move(files));
+}
 
 bool DragFilesOut(const std::vector<std::filesystem::path>& files) {
   auto* data = new FileData(files);

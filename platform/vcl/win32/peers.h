@@ -214,6 +214,11 @@ bool WantEnterAndEscape(HWND window, WPARAM w, LPARAM l, LRESULT& result);
 // Drags `files` out of the program as a copy (OLE's DoDragDrop, the files as CF_HDROP); true
 // once they were dropped, false when the drag was given up.
 bool DragFilesOut(const std::vector<std::filesystem::path>& files);
+// The drop handle of `files` (DROPFILES at `at` and the wide names), as CF_HDROP and WM_DROPFILES
+// carry them; and a data object offering them so, its one reference the caller's. Tests make
+// the shell's drops with them.
+HGLOBAL DropFilesOf(const std::vector<std::filesystem::path>& files, POINT at = {});
+IDataObject* NewFileData(std::vector<std::filesystem::path> files);
 
 // The form's font, for a control that has none of its own; and for all of them.
 void ApplyFormFont(TForm& form, TControl::Peer& peer);
