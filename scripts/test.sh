@@ -15,7 +15,9 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DVREK_WERROR=ON
+# Without debug information (the same code, a sixth less to build; the tests' own code has none
+# anyway).
+cmake -S . -B build -G Ninja -DVREK_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build build -j "$jobs"
 # The Debian package of that build, checked and installed into a fresh Debian 12 root: it waits on
 # the archive and the disk, so it runs beside the tests, and its output follows theirs.
