@@ -228,6 +228,10 @@ class TForm1 : public vcl::TForm {
   actions::ChangeOptions Planned(actions::ChangeOptions options);
   // What the listing behind the window brought: put into the list and the listing.
   void ListingArrived();
+  // Puts `disks` into the list and the listing; with `finished`, the listing's end: its result,
+  // the view put back, a failure told, the files windows following their disks.
+  void AddListed(std::vector<actions::ListedDisk>& disks,
+                 const std::optional<vrx::ScanResult>& finished, const vcl::AnsiString& path);
   // Brings the listing up to date after a change of our own whose plan was decided on the
   // container as listed; false when it must be listed anew.
   bool RelistFromPlan(const files::FileStamp& before, const std::vector<vrx::Piece>& plan);

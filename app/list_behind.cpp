@@ -56,18 +56,7 @@ bool TForm1::StartListing(const AnsiString& path) {
       ContainerWatch->SetFile(native);
       Image1->SetEnabled(true);
       // What came with it is put in at once; the rest as it comes.
-      for (actions::ListedDisk& disk : batch.disks) {
-        ListBox1->Items->Add(disk.line);
-        listing_.disks.push_back(std::move(disk));
-      }
-      if (batch.finished) {
-        listing_.scan = *batch.finished;
-        DiskCount = listing_.scan.diskCount;
-        RestoreView(true);
-        if (listing_.scan.listing) ShowFailure(listing_.scan.listing, path);
-        CheckFilesWindows();  // the files windows open follow their disks
-      }
-      UpdatePanel();
+      AddListed(batch.disks, batch.finished, path);
       return true;
     }
     fill_->WaitForMore(std::chrono::milliseconds(100));
@@ -77,22 +66,27 @@ bool TForm1::StartListing(const AnsiString& path) {
 void TForm1::ListingArrived() {
   if (!fill_ || !fill_->Running()) return;
   ListFill::Batch batch = fill_->Take();
-  for (actions::ListedDisk& disk : batch.disks) {
+  AddListed(batch.disks, batch.finished, ContainerPath);
+}
+
+void TForm1::AddListed(std::vector<actions::ListedDisk>& disks,
+                       const std::optional<vrx::ScanResult>& finished, const AnsiString& path) {
+  for (actions::ListedDisk& disk : disks) {
     ListBox1->Items->Add(disk.line);
     listing_.disks.push_back(std::move(disk));
   }
   DiskCount = static_cast<int>(listing_.disks.size());
-  if (batch.finished) {
-    listing_.scan = *batch.finished;
-    DiskCount = listing_.scan.diskCount;
-    RestoreView(true);
+  if (!finished) {
+    RestoreView(false);
     UpdatePanel();
-    if (listing_.scan.listing) ShowFailure(listing_.scan.listing, ContainerPath);
-    CheckFilesWindows();  // the files windows open follow their disks
     return;
   }
-  RestoreView(false);
+  listing_.scan = *finished;
+  DiskCount = listing_.scan.diskCount;
+  RestoreView(true);
   UpdatePanel();
+  if (listing_.scan.listing) ShowFailure(listing_.scan.listing, path);
+  CheckFilesWindows();  // the files windows open follow their disks
 }
 
 void TForm1::RestoreView(bool atEnd) {
